@@ -1,0 +1,648 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cl_app.h"
+#include "cl_bars.h"
+#include "cl_menus.h"
+#include "cl_stdctrls.h"
+
+namespace {
+
+// Test forms stay on top in a corner, so windows of other test programs on
+// the same display never hide what a test paints.
+void PlaceOnTop(cl::TForm& form, int clientW, int clientH) {
+  form.Position = cl::poDesigned;
+  form.SetClientSize(clientW, clientH);
+  SetWindowPos(form.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  form.Show();
+}
+
+// A window's rectangle in its parent's client coordinates.
+RECT BoundsInParent(HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+std::string Str(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+RECT Rect(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
+
+HBITMAP SolidBitmap(int w, int h, COLORREF left, COLORREF right) {
+  HDC screen = GetDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) SetPixel(mem, x, y, x < w / 2 ? left : right);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return bmp;
+}
+
+// Sends a mouse message at a screen point, in the window's coordinates at
+// the moment of sending, as the system does for a moving window.
+void SendMouse(HWND hwnd, UINT msg, POINT screen, WPARAM keys) {
+  ScreenToClient(hwnd, &screen);
+  SendMessageA(hwnd, msg, keys, MAKELPARAM(screen.x, screen.y));
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(PanelLayout, AlignedPanelsShareTheClientAreaAfterEachResize) {
+  cl::TForm form;
+  PlaceOnTop(form, 400, 300);
+  cl::TPanel top(&form), bottom(&form), left(&form), rest(&form);
+  top.SetHeight(40);
+  top.SetAlign(cl::alTop);
+  bottom.SetHeight(20);
+  bottom.SetAlign(cl::alBottom);
+  left.SetWidth(100);
+  left.SetAlign(cl::alLeft);
+  rest.SetAlign(cl::alClient);
+
+  struct Case {
+    const char* name;
+    int w, h;
+    bool throughWindow;  // resized as the user does, not by SetClientSize
+  };
+  const Case cases[] = {{"designed", 400, 300, false}, {"wider", 520, 340, false}, {"dragged", 300, 200, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.throughWindow) {
+      RECT r{0, 0, c.w, c.h};
+      AdjustWindowRectEx(&r, GetWindowLongA(form.Handle(), GWL_STYLE), FALSE,
+                         GetWindowLongA(form.Handle(), GWL_EXSTYLE));
+      SetWindowPos(form.Handle(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    } else {
+      form.SetClientSize(c.w, c.h);
+    }
+    EXPECT_EQ(Str(BoundsInParent(top.Handle())), Str(Rect(0, 0, c.w, 40)));
+    EXPECT_EQ(Str(BoundsInParent(bottom.Handle())), Str(Rect(0, c.h - 20, c.w, c.h)));
+    EXPECT_EQ(Str(BoundsInParent(left.Handle())), Str(Rect(0, 40, 100, c.h - 20)));
+    EXPECT_EQ(Str(BoundsInParent(rest.Handle())), Str(Rect(100, 40, c.w, c.h - 20)));
+  }
+}
+
+TEST(PanelLayout, BevelsNarrowTheAreaOfAlignedChildren) {
+  struct Case {
+    const char* name;
+    cl::TBevelCut outer, inner;
+    int inset;
+  };
+  const Case cases[] = {{"no bevel", cl::bvNone, cl::bvNone, 0},
+                        {"lowered", cl::bvLowered, cl::bvNone, 1},
+                        {"raised and lowered", cl::bvRaised, cl::bvLowered, 2}};
+  cl::TForm form;
+  PlaceOnTop(form, 300, 200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cl::TPanel panel(&form);
+    panel.SetBounds(10, 10, 200, 100);
+    cl::TPanel inside(&panel);
+    inside.SetAlign(cl::alClient);
+    panel.SetBevelOuter(c.outer);
+    panel.SetBevelInner(c.inner);
+    EXPECT_EQ(Str(BoundsInParent(inside.Handle())), Str(Rect(0, 0, 200 - 2 * c.inset, 100 - 2 * c.inset)));
+    RECT outer, in;
+    GetWindowRect(panel.Handle(), &outer);
+    GetWindowRect(inside.Handle(), &in);
+    EXPECT_EQ(in.left - outer.left, c.inset);
+    EXPECT_EQ(outer.bottom - in.bottom, c.inset);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Splitter, DragChangesTheLeftNeighbourWithinTheMinimumSizes) {
+  cl::TForm form;
+  PlaceOnTop(form, 400, 300);
+  cl::TPanel left(&form);
+  left.SetWidth(100);
+  left.SetAlign(cl::alLeft);
+  cl::TSplitter splitter(&form);
+  cl::TPanel rest(&form);
+  rest.SetAlign(cl::alClient);
+
+  // The rest starts 297 wide; both sides keep at least MinSize (30).
+  struct Case {
+    const char* name;
+    int dx, width;
+  };
+  const Case cases[] = {{"wider", 40, 140},          {"narrower", -20, 80},
+                        {"down to the minimum", -70, 30}, {"one past the minimum", -71, 30},
+                        {"rest at its minimum", 267, 367}, {"rest one past its minimum", 268, 367}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    left.SetWidth(100);
+    ASSERT_EQ(splitter.Left(), 100);
+    POINT start{1, 10};
+    ClientToScreen(splitter.Handle(), &start);
+    SendMouse(splitter.Handle(), WM_LBUTTONDOWN, start, MK_LBUTTON);
+    SendMouse(splitter.Handle(), WM_MOUSEMOVE, POINT{start.x + c.dx / 2, start.y}, MK_LBUTTON);
+    SendMouse(splitter.Handle(), WM_MOUSEMOVE, POINT{start.x + c.dx, start.y}, MK_LBUTTON);
+    SendMouse(splitter.Handle(), WM_LBUTTONUP, POINT{start.x + c.dx, start.y}, 0);
+    EXPECT_EQ(left.Width(), c.width);
+    EXPECT_EQ(Str(BoundsInParent(left.Handle())), Str(Rect(0, 0, c.width, 300)));
+    EXPECT_EQ(Str(BoundsInParent(splitter.Handle())), Str(Rect(c.width, 0, c.width + 3, 300)));
+    EXPECT_EQ(Str(BoundsInParent(rest.Handle())), Str(Rect(c.width + 3, 0, 400, 300)));
+  }
+  // A move without a press changes nothing.
+  POINT p{1, 10};
+  ClientToScreen(splitter.Handle(), &p);
+  int before = left.Width();
+  SendMouse(splitter.Handle(), WM_MOUSEMOVE, POINT{p.x + 50, p.y}, 0);
+  EXPECT_EQ(left.Width(), before);
+}
+
+// ---------------------------------------------------------------------------
+
+struct StatusFixture {
+  cl::TForm form;
+  cl::TStatusBar bar{&form};
+  StatusFixture() {
+    PlaceOnTop(form, 600, 200);
+    bar.SetHeight(17);
+    const int widths[] = {50, 100, 50, 80, 120};
+    const char* texts[] = {"IMG名称", "", "IMG大小", "", ""};
+    for (int i = 0; i < 5; ++i) bar.AddPanel(widths[i], texts[i]);
+    bar.AddPanel(50, "", true);
+  }
+};
+
+TEST(StatusBar, PanelsKeepTheirWidthsAndTheLastReachesTheEnd) {
+  StatusFixture f;
+  const int rightEdges[] = {50, 150, 200, 280, 400};
+  for (int width : {600, 800, 450}) {
+    SCOPED_TRACE(width);
+    f.form.SetClientSize(width, 200);
+    EXPECT_EQ(Str(BoundsInParent(f.bar.Handle())), Str(Rect(0, 183, width, 200)));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(f.bar.PanelRect(i).right, rightEdges[i]) << "panel " << i;
+    RECT last = f.bar.PanelRect(5);
+    RECT client;
+    GetClientRect(f.bar.Handle(), &client);
+    EXPECT_GE(last.left, 400);
+    EXPECT_EQ(last.right, client.right);
+  }
+  EXPECT_EQ(Str(f.bar.PanelRect(6)), Str(Rect(0, 0, 0, 0)));
+  EXPECT_EQ(Str(f.bar.PanelRect(-1)), Str(Rect(0, 0, 0, 0)));
+}
+
+TEST(StatusBar, OnlyTheOwnerDrawnPanelReachesTheHandlerWithItsRectangle) {
+  StatusFixture f;
+  std::vector<int> drawn;
+  RECT lastRect{};
+  f.bar.OnDrawPanel = [&](cl::TStatusBar* bar, int panel, const RECT& rect, cl::TCanvas& canvas) {
+    EXPECT_EQ(bar, &f.bar);
+    drawn.push_back(panel);
+    lastRect = rect;
+    canvas.TextOut(rect.left, rect.top, bar->PanelText(panel));
+  };
+  for (int width : {600, 900}) {
+    SCOPED_TRACE(width);
+    f.form.SetClientSize(width, 200);
+    drawn.clear();
+    f.bar.Repaint();
+    EXPECT_EQ(drawn, std::vector<int>{5});
+    EXPECT_EQ(Str(lastRect), Str(f.bar.PanelRect(5)));
+  }
+  // A new text of the owner-drawn panel is kept and repaints it.
+  drawn.clear();
+  UpdateWindow(f.bar.Handle());
+  ASSERT_TRUE(drawn.empty());
+  f.bar.SetPanelText(5, "文件 12 字节");
+  UpdateWindow(f.bar.Handle());
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn, std::vector<int>(drawn.size(), 5));
+  EXPECT_EQ(f.bar.PanelText(5), "文件 12 字节");
+}
+
+TEST(StatusBar, TextsTravelByteForByteAndHintsTakeTheWholeBar) {
+  StatusFixture f;
+  f.bar.SetPanelText(1, "固件 system.img");
+  char buf[256] = {};
+  SendMessageA(f.bar.Handle(), SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(buf));
+  EXPECT_EQ(std::string(buf), "IMG名称");
+  SendMessageA(f.bar.Handle(), SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(buf));
+  EXPECT_EQ(std::string(buf), "固件 system.img");
+  EXPECT_EQ(f.bar.PanelText(1), "固件 system.img");
+  f.bar.SetPanelText(6, "nowhere");
+  EXPECT_EQ(f.bar.PanelText(6), "");
+
+  f.bar.ShowHint("D:\\镜像\\system.img");
+  EXPECT_TRUE(SendMessageA(f.bar.Handle(), SB_ISSIMPLE, 0, 0));
+  f.bar.ShowPanels();
+  EXPECT_FALSE(SendMessageA(f.bar.Handle(), SB_ISSIMPLE, 0, 0));
+  SendMessageA(f.bar.Handle(), SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(buf));
+  EXPECT_EQ(std::string(buf), "固件 system.img");
+}
+
+// ---------------------------------------------------------------------------
+
+// A panel holding a tool bar directly or through a cool bar band, as the
+// main window has both.
+struct ToolFixture {
+  cl::TForm form;
+  cl::TPanel panel{&form};
+  cl::TImageList images{32, 32};
+  std::unique_ptr<cl::TCoolBar> cool;
+  std::unique_ptr<cl::TToolBar> bar;
+  explicit ToolFixture(bool inCoolBar) {
+    PlaceOnTop(form, 500, 200);
+    panel.SetHeight(70);
+    panel.SetAlign(cl::alTop);
+    HBITMAP a = SolidBitmap(32, 32, RGB(255, 0, 0), RGB(255, 0, 255));
+    HBITMAP b = SolidBitmap(32, 32, RGB(0, 0, 255), RGB(255, 0, 255));
+    EXPECT_EQ(images.AddBitmap(a, RGB(255, 0, 255)), 0);
+    EXPECT_EQ(images.AddBitmap(b, RGB(255, 0, 255)), 1);
+    DeleteObject(a);
+    DeleteObject(b);
+    if (inCoolBar) {
+      cool = std::make_unique<cl::TCoolBar>(&panel);
+      cool->SetAlign(cl::alClient);
+      bar = std::make_unique<cl::TToolBar>(cool.get());
+    } else {
+      bar = std::make_unique<cl::TToolBar>(&panel);
+      bar->SetWidth(300);
+      bar->SetAlign(cl::alLeft);
+    }
+    bar->SetImages(&images);
+    bar->SetShowCaptions(true);
+    bar->SetButtonSize(51, 51);
+    bar->SetBounds(0, 0, 300, 56);
+    bar->AddButton("ToolButton10", "选取 yaffs2 IMG", 0);
+    bar->AddButton("ToolButton6", "提取选中", 1).SetEnabled(false);
+    bar->AddButton("ToolButton7", "全部导出", 1);
+    if (cool) cool->AddBand(bar.get(), 100, 56);
+  }
+  // A click by the mouse on the button's middle.
+  void ClickAt(const cl::TToolButton& b) {
+    RECT r = bar->ButtonRect(b);
+    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(bar->Handle(), WM_MOUSEMOVE, 0, at);
+    SendMessageA(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(bar->Handle(), WM_LBUTTONUP, 0, at);
+  }
+};
+
+TEST(ToolBar, MouseClicksRunTheEnabledButtonsWhereverTheBarLies) {
+  for (bool inCoolBar : {false, true}) {
+    SCOPED_TRACE(inCoolBar ? "in a cool bar band" : "in a panel");
+    ToolFixture f(inCoolBar);
+    // The list keeps the focus while its tool buttons are clicked.
+    cl::TEdit focused(&f.form);
+    focused.SetBounds(10, 100, 100, 21);
+    focused.SetFocus();
+    ASSERT_TRUE(focused.Focused());
+    std::vector<std::string> clicked;
+    for (auto& b : f.bar->Buttons()) {
+      cl::TToolButton* button = b.get();
+      button->OnClick = [&clicked, button] { clicked.push_back(button->Name); };
+    }
+    for (auto& b : f.bar->Buttons()) {
+      RECT r = f.bar->ButtonRect(*b);
+      ASSERT_GT(r.right, r.left) << b->Name;
+      f.ClickAt(*b);
+    }
+    EXPECT_EQ(clicked, (std::vector<std::string>{"ToolButton10", "ToolButton7"}));
+    EXPECT_TRUE(focused.Focused());
+
+    // Enabled again, the middle button runs; a direct Click of a disabled
+    // one does not.
+    clicked.clear();
+    f.bar->FindButton("ToolButton6")->SetEnabled(true);
+    f.ClickAt(*f.bar->FindButton("ToolButton6"));
+    f.bar->FindButton("ToolButton7")->SetEnabled(false);
+    f.bar->FindButton("ToolButton7")->Click();
+    EXPECT_EQ(clicked, std::vector<std::string>{"ToolButton6"});
+    if (inCoolBar) {
+      EXPECT_EQ(f.cool->BandCount(), 1);
+      EXPECT_GE(f.cool->BarHeight(), 56);
+    }
+  }
+}
+
+TEST(CoolBar, CommandsOfOtherBandChildrenReachTheirWrappersOnce) {
+  ToolFixture f(true);
+  cl::TButton button(f.cool.get(), "Button1");
+  f.cool->AddBand(&button, 75, 25);
+  EXPECT_EQ(f.cool->BandCount(), 2);
+  int clicks = 0;
+  button.OnClick = [&](cl::TControl*) { ++clicks; };
+  SendMessageA(button.Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(ToolBar, TooltipsShowTheHintsAndCaptionsCanBeHidden) {
+  ToolFixture f(false);
+  HWND tips = reinterpret_cast<HWND>(SendMessageA(f.bar->Handle(), TB_GETTOOLTIPS, 0, 0));
+  ASSERT_TRUE(tips);
+  f.bar->FindButton("ToolButton7")->Hint = "导出全部对象";
+  struct Case {
+    const char* name;
+    std::string tip;
+  };
+  const Case cases[] = {{"ToolButton10", "选取 yaffs2 IMG"}, {"ToolButton7", "导出全部对象"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char text[256] = {};
+    TTTOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = f.bar->Handle();
+    ti.uId = static_cast<UINT_PTR>(f.bar->FindButton(c.name)->CommandId());
+    ti.lpszText = text;
+    SendMessageA(tips, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_EQ(std::string(text), c.tip);
+  }
+
+  char caption[64] = {};
+  SendMessageA(f.bar->Handle(), TB_GETBUTTONTEXTA, f.bar->FindButton("ToolButton6")->CommandId(),
+               reinterpret_cast<LPARAM>(caption));
+  EXPECT_EQ(std::string(caption), "提取选中");
+  // Without a set button size, hidden captions leave only the image.
+  cl::TToolBar plain(&f.panel);
+  plain.SetImages(&f.images);
+  plain.SetShowCaptions(true);
+  cl::TToolButton& up = plain.AddButton("ToolButton1", "向上", 0);
+  RECT shown = plain.ButtonRect(up);
+  plain.SetShowCaptions(false);
+  RECT hidden = plain.ButtonRect(up);
+  EXPECT_LT(hidden.bottom - hidden.top, shown.bottom - shown.top);
+  EXPECT_GE(hidden.bottom - hidden.top, 32);
+}
+
+// ---------------------------------------------------------------------------
+
+struct MenuFixture {
+  cl::TForm form;
+  cl::TPopupMenu menu;
+  std::vector<std::string> clicked;
+  MenuFixture() {
+    PlaceOnTop(form, 300, 200);
+    SetForegroundWindow(form.Handle());
+    for (auto [name, caption] : {std::pair<const char*, const char*>{"N1", "打开"}, {"outfileok", "提取选择"},
+                                 {"outfileallok", "全部导出"}}) {
+      cl::TMenuItem& item = menu.Add(name, caption);
+      item.OnClick = [this, &item] { clicked.push_back(item.Name); };
+      if (std::string(name) == "N1") menu.AddSeparator();
+    }
+    menu.Find("outfileok")->SetEnabled(false);
+  }
+  // Opens the menu and answers it with the keys, then Escape. Enter goes
+  // as the character the key would give.
+  void PopupWithKeys(const std::vector<WPARAM>& keys) {
+    auto onPopup = menu.OnPopup;
+    menu.OnPopup = [&] {
+      if (onPopup) onPopup();
+      for (WPARAM k : keys) {
+        if (k == VK_RETURN)
+          PostMessageA(form.Handle(), WM_CHAR, '\r', 0);
+        else
+          PostMessageA(form.Handle(), WM_KEYDOWN, k, 0);
+      }
+      PostMessageA(form.Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    };
+    menu.Popup(50, 50, form.Handle());
+    menu.OnPopup = onPopup;
+    cl::Application.ProcessMessages();
+  }
+};
+
+TEST(PopupMenu, KeysPickEnabledItemsOnly) {
+  struct Case {
+    const char* name;
+    std::vector<WPARAM> keys;
+    std::vector<std::string> clicked;
+  };
+  const std::vector<Case> cases = {
+      {"first item", {VK_DOWN, VK_RETURN}, {"N1"}},
+      {"disabled item", {VK_DOWN, VK_DOWN, VK_RETURN}, {}},
+      {"last item", {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, {"outfileallok"}},
+      {"escape", {}, {}},
+  };
+  MenuFixture f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.clicked.clear();
+    f.PopupWithKeys(c.keys);
+    EXPECT_EQ(f.clicked, c.clicked);
+  }
+}
+
+TEST(PopupMenu, OnPopupRunsBeforeTheMenuIsBuilt) {
+  MenuFixture f;
+  f.menu.OnPopup = [&] { f.menu.Find("outfileallok")->SetEnabled(false); };
+  f.PopupWithKeys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+  EXPECT_TRUE(f.clicked.empty());
+  f.menu.Find("outfileok")->Click();
+  EXPECT_TRUE(f.clicked.empty());
+  EXPECT_EQ(f.menu.Items().size(), 4u);
+  EXPECT_TRUE(f.menu.Items()[1]->IsSeparator());
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Button, PostedClicksEndTheModalFormWithTheButtonsResult) {
+  cl::TForm owner;
+  PlaceOnTop(owner, 300, 200);
+  cl::TForm dialog;
+  dialog.Position = cl::poDesigned;
+  cl::TPanel panel(&dialog);
+  panel.SetAlign(cl::alClient);
+  cl::TButton plain(&panel, "Button1");
+  cl::TButton ok(&panel, "确定");
+  ok.ModalResult = cl::mrOk;
+  ok.SetDefault(true);
+  // The plain button lies under a panel that covers it, as the trigger
+  // button of the main window lies under the list.
+  cl::TPanel cover(&panel);
+  cover.SetBounds(0, 0, 120, 60);
+  BringWindowToTop(cover.Handle());
+
+  std::vector<std::string> log;
+  plain.OnClick = [&](cl::TControl*) { log.push_back("plain " + std::to_string(dialog.ModalResult)); };
+  ok.OnClick = [&](cl::TControl*) { log.push_back("ok " + std::to_string(dialog.ModalResult)); };
+  PostMessageA(plain.Handle(), BM_CLICK, 0, 0);
+  PostMessageA(ok.Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(dialog.ShowModal(), cl::mrOk);
+  EXPECT_EQ(log, (std::vector<std::string>{"plain 0", "ok 1"}));
+  EXPECT_TRUE(GetWindowLongA(ok.Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(RadioGroup, ItemIndexStaysWithinTheItems) {
+  cl::TForm form;
+  PlaceOnTop(form, 300, 200);
+  cl::TRadioGroup group(&form, "保存为：");
+  group.SetItems({"无ECC", "yaffs2自带ECC", "NAND FLASH ECC"});
+  EXPECT_EQ(group.ItemIndex(), -1);
+  struct Case {
+    int set, expected;
+  };
+  const Case cases[] = {{-2, -1}, {-1, -1}, {0, 0}, {2, 2}, {3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    group.SetItemIndex(c.set);
+    EXPECT_EQ(group.ItemIndex(), c.expected);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(SendMessageA(group.ItemHandle(i), BM_GETCHECK, 0, 0), i == c.expected ? BST_CHECKED : BST_UNCHECKED)
+          << "item " << i;
+  }
+  group.SetItems({"没有", "有"});
+  EXPECT_EQ(group.ItemIndex(), 1);
+  group.SetItemIndex(0);
+  group.SetItems({"当前IMG没有 FFFF标志", "设置为 有 FFFF标志"});
+  EXPECT_EQ(group.ItemIndex(), 0);
+  char text[64] = {};
+  GetWindowTextA(group.ItemHandle(0), text, sizeof text);
+  EXPECT_EQ(std::string(text), "当前IMG没有 FFFF标志");
+  EXPECT_EQ(group.ItemHandle(2), nullptr);
+}
+
+TEST(RadioGroup, UserPicksReachOnClickOncePerChange) {
+  cl::TForm form;
+  PlaceOnTop(form, 300, 200);
+  cl::TRadioGroup group(&form, "OOB头（FF FF）擦除标志");
+  group.SetBounds(10, 10, 250, 60);
+  group.SetColumns(2);
+  group.SetItems({"没有", "有"});
+  group.SetItemIndex(0);
+  int clicks = 0;
+  group.OnClick = [&] { ++clicks; };
+  SendMessageA(group.ItemHandle(1), BM_CLICK, 0, 0);
+  EXPECT_EQ(group.ItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+  SendMessageA(group.ItemHandle(1), BM_CLICK, 0, 0);
+  EXPECT_EQ(clicks, 1);
+  SendMessageA(group.ItemHandle(0), BM_CLICK, 0, 0);
+  EXPECT_EQ(group.ItemIndex(), 0);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(SendMessageA(group.ItemHandle(1), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  // Two columns: the items stand side by side.
+  RECT a = BoundsInParent(group.ItemHandle(0)), b = BoundsInParent(group.ItemHandle(1));
+  EXPECT_EQ(a.top, b.top);
+  EXPECT_LE(a.right, b.left);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(ProgressBar, RangeAndPositionUseThirtyTwoBits) {
+  cl::TForm form;
+  PlaceOnTop(form, 300, 100);
+  cl::TProgressBar bar(&form);
+  bar.SetRange(0, 3000000);
+  EXPECT_EQ(bar.Min(), 0);
+  EXPECT_EQ(bar.Max(), 3000000);
+  struct Case {
+    int set, expected;
+  };
+  const Case cases[] = {{2500000, 2500000}, {3000000, 3000000}, {3000001, 3000000}, {0, 0}, {-1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    bar.SetPosition(c.set);
+    EXPECT_EQ(bar.Position(), c.expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Captions, ChineseTextsRoundTripByteForByte) {
+  cl::TForm form;
+  PlaceOnTop(form, 400, 300);
+  cl::TButton button(&form, "选取 yaffs2 IMG");
+  cl::TLabel label(&form, "产品描述：");
+  cl::TEdit edit(&form);
+  edit.SetText("Ostrivan 浏览器 Ver1.6");
+  cl::TPanel panel(&form);
+  panel.SetCaption("路径：");
+  cl::TMemo memo(&form);
+  const std::vector<std::string> lines = {"Ostrivan 浏览器", "识别2048+64格式的YAFF2 文件系统 IMG",
+                                          "能够浏览提取IMG内容。"};
+  memo.SetLines(lines);
+  EXPECT_EQ(button.Caption(), "选取 yaffs2 IMG");
+  EXPECT_EQ(label.Caption(), "产品描述：");
+  EXPECT_EQ(edit.Text(), "Ostrivan 浏览器 Ver1.6");
+  EXPECT_EQ(panel.Caption(), "路径：");
+  EXPECT_EQ(memo.Caption(),
+            "Ostrivan 浏览器\r\n识别2048+64格式的YAFF2 文件系统 IMG\r\n能够浏览提取IMG内容。");
+  EXPECT_EQ(memo.Lines(), lines);
+  memo.SetLines({});
+  EXPECT_TRUE(memo.Lines().empty());
+  memo.SetLines({"", "第二行"});
+  EXPECT_EQ(memo.Lines(), (std::vector<std::string>{"", "第二行"}));
+}
+
+TEST(LabeledEdit, TheLabelFollowsTheEdit) {
+  cl::TForm form;
+  PlaceOnTop(form, 400, 300);
+  cl::TLabeledEdit edit(&form);
+  edit.SetBounds(120, 40, 200, 21);
+  edit.SetLabel("名称版本：");
+  ASSERT_GT(edit.EditLabel.Width(), 0);
+  struct Case {
+    const char* name;
+    int x, y;
+  };
+  const Case cases[] = {{"placed", 120, 40}, {"moved", 150, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit.SetBounds(c.x, c.y, 200, 21);
+    RECT l = BoundsInParent(edit.EditLabel.Handle());
+    EXPECT_EQ(l.right, c.x - 3);
+    EXPECT_EQ(l.top, c.y + (21 - (l.bottom - l.top)) / 2);
+  }
+  edit.SetLabel("git 安装路径：", false);
+  RECT l = BoundsInParent(edit.EditLabel.Handle());
+  EXPECT_EQ(l.left, 150);
+  EXPECT_EQ(l.bottom, 97);
+  EXPECT_EQ(edit.EditLabel.Caption(), "git 安装路径：");
+  edit.SetVisible(false);
+  EXPECT_FALSE(edit.EditLabel.Visible());
+  edit.SetVisible(true);
+  EXPECT_TRUE(edit.EditLabel.Visible());
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Image, TheBitmapIsStretchedAndOwned) {
+  cl::TForm form;
+  PlaceOnTop(form, 300, 200);
+  cl::TImage image(&form);
+  image.SetBounds(0, 0, 89, 65);
+  HBITMAP first = SolidBitmap(2, 2, RGB(0, 255, 0), RGB(0, 255, 0));
+  image.SetBitmap(first);
+  HBITMAP second = SolidBitmap(2, 1, RGB(255, 0, 0), RGB(0, 0, 255));
+  image.SetBitmap(second);
+  EXPECT_EQ(GetObjectType(first), 0u);
+  EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_BITMAP));
+
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP target = CreateCompatibleBitmap(screen, 89, 65);
+  HGDIOBJ old = SelectObject(mem, target);
+  SendMessageA(image.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+  struct Case {
+    int x, y;
+    COLORREF color;
+  };
+  const Case cases[] = {{0, 0, RGB(255, 0, 0)}, {40, 64, RGB(255, 0, 0)}, {48, 0, RGB(0, 0, 255)},
+                        {88, 64, RGB(0, 0, 255)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(GetPixel(mem, c.x, c.y), c.color);
+  }
+  SelectObject(mem, old);
+  DeleteObject(target);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
+}  // namespace
