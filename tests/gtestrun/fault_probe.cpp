@@ -21,7 +21,8 @@ void FaultInTheCLibrary() { copyText(nowhere, "written through a null pointer");
 // how the first start ends: "silent" (exit code 1, no output), "stderr" (a
 // line on standard error, exit code 3), "unstarted" (as "silent", and takes
 // back the start mark, as a start that never reached the program's code
-// leaves none); "unstarted-always" does so on every start.
+// leaves none); "unstarted-always" does so on every start; "unstarted-3"
+// takes back the mark on its first start and ends with exit code 3.
 class BrokenStart {
 public:
   BrokenStart() {
@@ -37,11 +38,12 @@ public:
     CloseHandle(h);
     char how[32] = "";
     GetEnvironmentVariableA("FAULT_PROBE_BROKEN", how, sizeof how);
-    if (strcmp(how, "unstarted-always") == 0 || (first && strcmp(how, "unstarted") == 0)) {
+    const bool code3 = strcmp(how, "unstarted-3") == 0;
+    if (strcmp(how, "unstarted-always") == 0 || (first && (code3 || strcmp(how, "unstarted") == 0))) {
       wchar_t mark[MAX_PATH];
       n = GetEnvironmentVariableW(L"OSTRIVAN_START_MARK", mark, MAX_PATH);
       if (n > 0 && n < MAX_PATH) DeleteFileW(mark);
-      ExitProcess(1);
+      ExitProcess(code3 ? 3 : 1);
     }
     if (!first) return;
     if (strcmp(how, "silent") == 0) ExitProcess(1);

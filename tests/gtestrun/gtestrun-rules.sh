@@ -59,8 +59,9 @@ if ! grep -q '^FATAL: exception 0xc0000005 at offset ' <<<"$output"; then
   fails=$((fails + 1))
 fi
 # A program whose code began is started once, however it ended; one that
-# never reached its code (it left no start mark) is started once more by the
-# emulator, once, and the retry is logged. Each case counts the probe's
+# never reached its code (it left no start mark) and ended with exit code 1
+# is started once more by the emulator, once, and the retry is logged; any
+# other exit code is the program's own. Each case counts the probe's
 # starts and the retries in the log; the log is this script's own, so these
 # deliberate retries stay out of the suite's summary.
 state=$(mktemp -d)
@@ -74,6 +75,7 @@ start_cases=(
   "Probe.Passes|stderr|1|1|0|run-gtest: the program ended with exit code 3"
   "Probe.Passes|unstarted|0|2|1|[  PASSED  ] 1 test."
   "Probe.Passes|unstarted-always|1|2|1|run-gtest: the program ended with exit code 1"
+  "Probe.Passes|unstarted-3|1|1|0|run-gtest: the program ended with exit code 3"
   "Probe.DISABLED_Fails||1|1|0|run-gtest: the program ended with exit code 1"
   "Probe.DISABLED_FaultsInItsOwnCode||1|1|0|run-gtest: the program ended with exit code 3"
 )
