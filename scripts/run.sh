@@ -30,19 +30,4 @@ fi
 if [ -n "${DISPLAY:-}" ]; then
   exec "$top/scripts/wine-exec.sh" "$exe"
 fi
-shot="$build/$program-main-window.png"
-RUN_EXE="$exe" RUN_SHOT="$shot" RUN_TITLE1="${title[0]}" RUN_TITLE2="${title[1]}" "$top/scripts/with-wine.sh" bash -c '
-  "$WINE" "$RUN_EXE" >/dev/null 2>&1 &
-  pid=$!
-  id=""
-  for _ in $(seq 1 300); do
-    id=$(xwininfo -root -tree 2>/dev/null | grep -F "$RUN_TITLE1" | grep -F "$RUN_TITLE2" | head -n1 | awk "{print \$1}")
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || { echo "run: the main window did not appear"; kill $pid; exit 1; }
-  sleep 1
-  import -window "$id" "$RUN_SHOT"
-  echo "run: screenshot of the main window saved to $RUN_SHOT"
-  kill $pid 2>/dev/null || true
-'
+"$top/scripts/with-wine.sh" "$top/scripts/screenshot.sh" "$exe" "$build/$program-main-window.png" "${title[@]}"
