@@ -1,12 +1,16 @@
 # Sourced by the Wine scripts: one environment for every program we run.
-# OSTRIVAN_WINE_BITS=32 runs the 32-bit build in a 32-bit prefix (where
-# wine32 works); otherwise Wine's 64-bit loader is called directly, since the
-# `wine` wrapper would pick the 32-bit one whenever it is present.
+# Every prefix is 64-bit. OSTRIVAN_WINE_BITS=32 starts the programs with
+# Wine's 32-bit loader (where wine32 works), which hands the 64-bit programs
+# they start in turn (the git stand-in under cmd.exe) to the 64-bit one; a
+# 32-bit prefix runs no 64-bit program. A 32-bit program is never started
+# with wine64: it is then handed to start.exe and inherits its console, and
+# the consoles of the scripts it starts never appear. Otherwise Wine's 64-bit
+# loader is called directly, since the `wine` wrapper would pick the 32-bit
+# one whenever it is present.
+export WINEARCH=win64
 if [ "${OSTRIVAN_WINE_BITS:-64}" = 32 ]; then
-  export WINEARCH=win32
   export WINELOADER=/usr/lib/wine/wine
 else
-  export WINEARCH=win64
   export WINELOADER=/usr/lib/wine/wine64
 fi
 export WINE=$WINELOADER
@@ -24,7 +28,7 @@ ensure_wine_prefix() {
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    [ -f "$WINEPREFIX/.ostrivan-ready-3" ] && exit 0
+    [ -f "$WINEPREFIX/.ostrivan-ready-4" ] && exit 0
     rm -rf "$WINEPREFIX"
     "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
     # No crash dialog waiting on the display, no 2 s wait when a window is
@@ -45,7 +49,7 @@ ensure_wine_prefix() {
       [ -f "$f" ] && mkdir -p "$WINEPREFIX/drive_c/windows/Fonts" && cp "$f" "$WINEPREFIX/drive_c/windows/Fonts/" && break
     done
     wineserver -w
-    touch "$WINEPREFIX/.ostrivan-ready-3"
+    touch "$WINEPREFIX/.ostrivan-ready-4"
   ) 9>"$WINEPREFIX.lock"
 }
 
