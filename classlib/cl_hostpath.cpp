@@ -1,5 +1,6 @@
 #include "cl_hostpath.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "cl_sysutil.h"
@@ -50,32 +51,83 @@ std::wstring EndPoint(const std::wstring& path, bool openLink, bool* isLink) {
   return p;
 }
 
-bool SameNoCase(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
+std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
+  return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
 }
 
 }  // namespace
 
+std::wstring HostFoldKey(const std::string& path) { return HostFoldKey(WideFromAnsi(path)); }
+
+std::wstring HostFoldKey(std::wstring path) {
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  if (!path.empty()) CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
+  return path;
+}
+
 bool HostPathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool IsPlainBelow(const std::string& root, const std::string& path) {
-  const std::wstring fullRoot = FullPath(root), full = FullPath(path);
-  if (fullRoot.empty() || full.size() < fullRoot.size() || !SameNoCase(full.substr(0, fullRoot.size()), fullRoot))
-    return false;
-  std::wstring rest = full.substr(fullRoot.size());
+HostRoot::HostRoot(const std::string& root) : full_(FullPath(root)) {
+  if (full_.empty()) return;
+  key_ = HostFoldKey(full_);
+  end_ = EndPoint(full_, false, nullptr);
+}
+
+bool HostRoot::IsPlainBelow(const std::string& path, HostRoot* below) const {
+  if (end_.empty()) return false;
+  const std::wstring full = FullPath(path);
+  if (full.size() < full_.size() || HostFoldKey(full.substr(0, full_.size())) != key_) return false;
+  std::wstring rest = full.substr(full_.size());
   if (!rest.empty() && rest[0] == L'\\') {
     rest.erase(0, 1);
-  } else if (!rest.empty() && fullRoot.back() != L'\\') {
+  } else if (!rest.empty() && full_.back() != L'\\') {
     return false;  // "C:\ab" is not below "C:\a"
   }
-  const std::wstring rootEnd = EndPoint(fullRoot, false, nullptr);
-  if (rootEnd.empty()) return false;
-  if (rest.empty()) return true;
-  bool isLink = true;
-  const std::wstring end = EndPoint(full, true, &isLink);
-  return !end.empty() && !isLink && SameNoCase(end, rootEnd + (rootEnd.back() == L'\\' ? L"" : L"\\") + rest);
+  if (rest.empty()) {
+    if (below) *below = *this;
+    return true;
+  }
+  // Each name as its folder stores it: a link there to a case twin of the
+  // name ends where only the case differs.
+  std::wstring named = full_, expected = end_;
+  for (size_t from = 0; from <= rest.size();) {
+    const size_t to = std::min(rest.find(L'\\', from), rest.size());
+    const std::wstring name = rest.substr(from, to - from);
+    if (name.empty() || name.find_first_of(L"*?") != std::wstring::npos) return false;
+    named = Joined(named, name);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(named.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || HostFoldKey(fd.cFileName) != HostFoldKey(name))
+      return false;
+    expected = Joined(expected, fd.cFileName);
+    from = to + 1;
+  }
+  return EndsWhere(full, expected, below);
 }
+
+bool HostRoot::IsPlainEntry(const std::string& name, HostRoot* below) const {
+  const std::wstring wide = WideFromAnsi(name);
+  if (end_.empty() || wide.empty() || wide.find_first_of(L"\\/:*?") != std::wstring::npos || wide == L"." ||
+      wide == L"..")
+    return false;
+  return EndsWhere(Joined(full_, wide), Joined(end_, wide), below);
+}
+
+bool HostRoot::EndsWhere(const std::wstring& full, const std::wstring& expected, HostRoot* below) const {
+  bool isLink = true;
+  if (EndPoint(full, true, &isLink) != expected || isLink) return false;
+  if (below) {
+    below->full_ = full;
+    below->key_ = HostFoldKey(full);
+    below->end_ = expected;
+  }
+  return true;
+}
+
+bool IsPlainBelow(const std::string& root, const std::string& path) { return HostRoot(root).IsPlainBelow(path); }
 
 HANDLE CreateFreshFileBelow(const std::string& root, const std::string& path, DWORD access) {
   HANDLE file = CreateFileA(path.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

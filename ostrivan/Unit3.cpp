@@ -56,16 +56,8 @@ std::string JoinHostPath(const std::string& folder, const std::string& relative)
   return folder + "\\" + relative;
 }
 
-std::wstring HostFoldKey(const std::string& path) {
-  std::wstring key = cl::WideFromAnsi(path);
-  for (wchar_t& c : key)
-    if (c == L'/') c = L'\\';
-  if (!key.empty()) CharUpperBuffW(&key[0], static_cast<DWORD>(key.size()));
-  return key;
-}
-
 bool WrittenHostNames::Claim(const std::string& path, Kind kind) {
-  auto placed = names_.emplace(HostFoldKey(path), kind);
+  auto placed = names_.emplace(cl::HostFoldKey(path), kind);
   return placed.second || (kind == Kind::Folder && placed.first->second == Kind::Folder);
 }
 
@@ -106,8 +98,8 @@ bool ExtractFileData(const ObjectRecord& r, const std::string& hostPath, const W
 // ---- Host file writers -------------------------------------------------------------------------
 
 HostFileWriters::HostFileWriters(const WalkSources& sources, unsigned threads, size_t maxQueuedBytes)
-    : sources_(sources), queues_(std::max(1u, threads)), maxQueued_(maxQueuedBytes) {
-  for (size_t i = 0; i < queues_.size(); ++i) threads_.emplace_back([this, i] { Run(i); });
+    : sources_(sources), maxQueued_(maxQueuedBytes) {
+  for (unsigned i = 0; i < std::max(1u, threads); ++i) threads_.emplace_back([this] { Run(); });
 }
 
 HostFileWriters::~HostFileWriters() {
@@ -115,51 +107,35 @@ HostFileWriters::~HostFileWriters() {
     std::lock_guard<cl::Lock> hold(lock_);
     stopping_ = true;
   }
-  for (Queue& q : queues_) q.Ready.notify_one();
+  ready_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
 void HostFileWriters::Write(const std::string& path, const ObjectRecord& r) {
-  std::wstring key = HostFoldKey(path);
-  // The same name always goes to the same thread, which keeps the order.
-  Queue& q = queues_[std::hash<std::wstring>()(key) % queues_.size()];
   std::unique_lock<cl::Lock> hold(lock_);
   done_.wait(hold, [this] { return queued_ < maxQueued_; });
   queued_ += r.FileSize;
-  ++pending_[key];
-  q.Jobs.push_back({path, std::move(key), r});
-  q.Ready.notify_one();
-}
-
-void HostFileWriters::WaitForPath(const std::string& path) {
-  const std::wstring key = HostFoldKey(path);
-  std::unique_lock<cl::Lock> hold(lock_);
-  done_.wait(hold, [this, &key] {
-    if (pending_.empty()) return true;
-    // The path itself and every folder above it.
-    for (size_t i = 0; i <= key.size(); ++i)
-      if ((i == key.size() || key[i] == L'\\') && pending_.count(key.substr(0, i))) return false;
-    return true;
-  });
+  ++unwritten_;
+  jobs_.push_back({path, r});
+  ready_.notify_one();
 }
 
 int HostFileWriters::Finish() {
   std::unique_lock<cl::Lock> hold(lock_);
-  done_.wait(hold, [this] { return pending_.empty(); });
+  done_.wait(hold, [this] { return unwritten_ == 0; });
   int failed = failures_;
   failures_ = 0;
   return failed;
 }
 
-void HostFileWriters::Run(size_t index) {
-  Queue& q = queues_[index];
+void HostFileWriters::Run() {
   std::vector<uint8_t> buffer;  // kept from file to file
   std::unique_lock<cl::Lock> hold(lock_);
   for (;;) {
-    q.Ready.wait(hold, [this, &q] { return stopping_ || !q.Jobs.empty(); });
-    if (q.Jobs.empty()) return;  // stopping, and every file handed over is written
-    Job job = std::move(q.Jobs.front());
-    q.Jobs.pop_front();
+    ready_.wait(hold, [this] { return stopping_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;  // stopping, and every file handed over is written
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
     hold.unlock();
     bool ok = false;
     try {
@@ -169,8 +145,7 @@ void HostFileWriters::Run(size_t index) {
     hold.lock();
     if (!ok) ++failures_;
     queued_ -= job.Record.FileSize;
-    auto it = pending_.find(job.Key);
-    if (--it->second == 0) pending_.erase(it);
+    --unwritten_;
     done_.notify_all();
   }
 }
@@ -237,7 +212,6 @@ void outfileThread::Work() {
   const ChunkIndex& image = ImageChunkIndex();
   ChunkIndex work = BuildWorkChunkIndex();
   sources_ = {&image, &work, ImageBytes(), WorkBytes()};
-  written_.Clear();
   {
     HostFileWriters writers(sources_, kWriterThreads);
     struct Detach {
@@ -252,6 +226,14 @@ void outfileThread::Work() {
     FailedObjects += writers.Finish();
   }
   sources_ = WalkSources();
+}
+
+const cl::HostRoot& outfileThread::RootOf(const std::string& destination) {
+  if (!root_ || rootFor_ != destination) {
+    root_ = std::make_unique<cl::HostRoot>(destination);
+    rootFor_ = destination;
+  }
+  return *root_;
 }
 
 void ExtractSubtree(outfileThread& thread, const cl::TTreeView& tree, cl::TTreeNode* node,
@@ -272,12 +254,9 @@ void ExtractSubtree(outfileThread& thread, const cl::TTreeView& tree, cl::TTreeN
     bool folderMade = false;
     if (n->HasChildren() || (r && r->ObjectType == ObjectTypeDirectory)) {
       if (!at.underFailedFolder && thread.written_.Claim(at.relative, WrittenHostNames::Kind::Folder)) {
-        // A file handed over at this name, or above it, is made first, as it
-        // would have been without the writers.
-        if (thread.writers_) thread.writers_->WaitForPath(hostPath);
         // A folder there that is a link would take what goes into it out of
         // the chosen folder: it is merged into only when it is itself.
-        folderMade = cl::ForceDirectories(hostPath) && cl::IsPlainBelow(destination, hostPath);
+        folderMade = cl::ForceDirectories(hostPath) && thread.RootOf(destination).IsPlainBelow(hostPath);
       }
       if (!folderMade) ++thread.FailedObjects;
     } else if (r && r->ObjectType == ObjectTypeFile) {
@@ -291,7 +270,6 @@ void ExtractSubtree(outfileThread& thread, const cl::TTreeView& tree, cl::TTreeN
         } else if (thread.writers_ && r->FileSize <= WholeFileBytes) {
           thread.writers_->Write(hostPath, *r);
         } else {
-          if (thread.writers_) thread.writers_->WaitForPath(hostPath);
           ok = ExtractFileData(*r, hostPath, thread.sources_);
         }
         if (!ok) ++thread.FailedObjects;

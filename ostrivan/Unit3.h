@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "cl_hostfile.h"
+#include "cl_hostpath.h"
 #include "cl_sync.h"
 #include "cl_thread.h"
 #include "cl_treeview.h"
@@ -29,14 +31,9 @@ std::string SafeHostName(const std::string& name);
 // folder + "\" + relative, without doubling a "\" that ends folder (a drive root).
 std::string JoinHostPath(const std::string& folder, const std::string& relative);
 
-// The key by which the host file system tells two names or paths apart: the
-// text in UTF-16 with every letter upper-cased by the system's rule (not
-// ASCII letters only), "/" read as "\".
-std::wstring HostFoldKey(const std::string& path);
-
-// The host paths one extraction has written, folded: the host takes two names
-// of one key for one file, so a later entry there would replace, or be
-// written into, what the run itself made. A file already on the host before
+// The host paths one extraction has written, folded (cl::HostFoldKey): the
+// host takes two names of one key for one file, so a later entry there would
+// replace, or be written into, what the run itself made. A file already on the host before
 // the run is no claim and is replaced as before.
 class WrittenHostNames {
 public:
@@ -45,7 +42,6 @@ public:
   // the run already has an entry there: any entry for a file, a file for a
   // folder. A folder meeting a folder is the same folder (true).
   bool Claim(const std::string& path, Kind kind);
-  void Clear() { names_.clear(); }
 
 private:
   std::unordered_map<std::wstring, Kind> names_;
@@ -69,10 +65,11 @@ bool ExtractFileData(const ObjectRecord& r, const std::string& hostPath);
 
 // Regular files handed over by the extraction worker, assembled and written
 // by threads of their own: creating and filling a host file costs more than
-// finding its bytes. Files of one name are written by one thread in the order
-// they were handed over, and WaitForPath lets a folder wait for a file at its
-// place. Every file handed over is written (or removed whole when that fails)
-// before Finish or the destructor returns.
+// finding its bytes. The extraction claims each host name once
+// (WrittenHostNames), so no two files handed over share a name, and no
+// folder is made where a file is handed over. Every file handed over is
+// written (or removed whole when that fails) before Finish or the
+// destructor returns.
 class HostFileWriters {
 public:
   // sources stay valid until the destructor has run.
@@ -84,29 +81,23 @@ public:
   // Hands over the regular file of r (AssembleFileData must hold it whole)
   // to be written at path; waits while more than maxQueuedBytes are queued.
   void Write(const std::string& path, const ObjectRecord& r);
-  // Waits until no file handed over lies at path or at a folder above it.
-  void WaitForPath(const std::string& path);
   // Waits for every file handed over; the files that failed since the last call.
   int Finish();
 
 private:
   struct Job {
     std::string Path;
-    std::wstring Key;  // HostFoldKey of Path
     ObjectRecord Record;
   };
-  struct Queue {
-    std::deque<Job> Jobs;
-    cl::Condition Ready;  // a job came, or stopping
-  };
-  void Run(size_t index);
+  void Run();
 
   const WalkSources sources_;
   // Handed over thousands of times a second: see cl_sync.h.
   cl::Lock lock_;
-  cl::Condition done_;  // a file was written
-  std::vector<Queue> queues_;
-  std::unordered_map<std::wstring, int> pending_;  // files handed over and not yet written, by key
+  cl::Condition ready_;  // a job came, or stopping
+  cl::Condition done_;   // a file was written
+  std::deque<Job> jobs_;
+  size_t unwritten_ = 0;  // files handed over and not yet written
   size_t queued_ = 0;
   size_t maxQueued_;
   int failures_ = 0;
@@ -136,7 +127,11 @@ private:
   friend void ExtractSubtree(outfileThread& thread, const cl::TTreeView& tree, cl::TTreeNode* node,
                              const std::string& destination);
   void Work();
+  // The destination's end point does not change during a run: worked out once.
+  const cl::HostRoot& RootOf(const std::string& destination);
   WrittenHostNames written_;
+  std::unique_ptr<cl::HostRoot> root_;
+  std::string rootFor_;  // the destination root_ was worked out for
   WalkSources sources_;
   HostFileWriters* writers_ = nullptr;  // while Work runs
 };

@@ -11,6 +11,7 @@
 #include "Unit6.h"
 #include "Unit7.h"
 #include "Unit8.h"
+#include "cl_hostpath.h"
 #include "cl_resstream.h"
 #include "cl_strings.h"
 #include "cl_sysutil.h"
@@ -159,13 +160,9 @@ bool ProjectPathValid(const std::string& text) {
 }
 
 namespace {
-// A valid path as the folder it names: Windows compares names without case.
-std::string FolderKey(const std::string& path) {
-  std::string key = UpperAscii(path);
-  for (char& c : key)
-    if (c == '/') c = '\\';
-  return key;
-}
+// A valid path (ASCII only) as the folder it names, folded as the host
+// tells names apart.
+std::string FolderKey(const std::string& path) { return cl::AnsiFromWide(cl::HostFoldKey(path)); }
 // Windows takes these names, with any extension, for devices in every
 // folder: a project there could never be made or entered.
 bool IsDeviceName(const std::string& upperPart) {

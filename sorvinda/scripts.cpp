@@ -177,21 +177,33 @@ bool IsLinkOrJunction(const std::string& path) {
   return cl::HostPathExists(p) && !cl::IsPlainBelow(cl::ExtractFilePath(p), p);
 }
 
-bool HoldsLink(const std::string& folder) {
-  if (IsLinkOrJunction(folder)) return true;
-  const std::string p = cl::IncludeTrailingBackslash(folder);
+namespace {
+// Whether a folder known to be plain holds a link at any depth. Each entry
+// is opened once: a plain folder's own check gives its end point.
+bool HoldsLinkIn(const cl::HostRoot& folder, const std::string& path) {
+  const std::string p = cl::IncludeTrailingBackslash(path);
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((p + "*.*").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return false;
   bool found = false;
   do {
     // ".." is the source folder: the user's choice, a link or not.
-    const std::string name = fd.cFileName, full = p + name;
+    const std::string name = fd.cFileName;
     if (name == "." || name == "..") continue;
-    found = !cl::IsPlainBelow(p, full) || ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && HoldsLink(full));
+    cl::HostRoot entry;
+    found = !folder.IsPlainEntry(name, &entry) ||
+            ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && HoldsLinkIn(entry, p + name));
   } while (!found && FindNextFileA(h, &fd));
   FindClose(h);
   return found;
+}
+}  // namespace
+
+bool HoldsLink(const std::string& folder) {
+  const std::string p = WithoutTrailingBackslash(folder);
+  if (!cl::HostPathExists(p)) return false;
+  cl::HostRoot self;
+  return !cl::HostRoot(cl::ExtractFilePath(p)).IsPlainBelow(p, &self) || HoldsLinkIn(self, p);
 }
 
 void DeleteHostFile(const std::string& path) {

@@ -1,9 +1,11 @@
-// Whether a host path is what it names, with links of every kind made on
-// the host, and the fresh file that never replaces one.
+// The key by which host names are told apart; whether a host path is what
+// it names, with links of every kind made on the host; and the fresh file
+// that never replaces one.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,8 +29,37 @@ std::string ReadAll(const std::string& path) {
   return text;
 }
 
+// The one key by which host names and paths are told apart, by every
+// program.
+TEST(HostFoldKey, FollowsTheHostsCaseRule) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"case", "CASE", true},      {"Etc\\Init.RC", "etc/init.rc", true},
+      {"C:\\Out\\ETC", "c:\\out\\etc", true}, {"a/B", "a\\b", true},
+      {"", "", true},              {"x.TXT", "x.txt", true},
+      {"乗\\D", "乗\\d", true},   {"丄A", "丄a", true},
+      // Greek, Cyrillic and full-width letters fold as ASCII ones do.
+      {"α", "Α", true},            {"я", "Я", true},
+      {"ａ", "Ａ", true},          {"dir\\Σ.txt", "DIR/σ.TXT", true},
+      {"a", "b", false},           {"dot.", "dot_", false},
+      {"a", "ａ", false},          {"ab", "a\\b", false},
+      // 丄 and 乤 differ only in a trail byte that looks like "A" and "a".
+      {"丄", "乤", false},         {"乗", "乗\\", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(c.same, cl::HostFoldKey(c.a) == cl::HostFoldKey(c.b));
+  }
+}
+
 // The user's folder "user" beside a folder "outside", and links of each
 // kind in the user's folder; "ulink" is a link to the user's folder itself.
+// Where the host tells names apart by case, "USER" beside it is its case
+// twin, and "twin.txt" and "tdir" in the user's folder are links to their
+// own twins there.
 class HostPathTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -45,6 +76,17 @@ protected:
     Link("user\\dangle", outside_ + "none.txt");
     Link("user\\dlink", outside_);
     Link("ulink", scratch_.File("user"));
+    // A folder whose name only starts like the user's, and a link beside the
+    // user's folder to a file in it.
+    ASSERT_TRUE(cl::ForceDirectories(scratch_.File("us")));
+    Link("userplain.txt", user_ + "plain.txt");
+    twin_ = testlink::CaseSensitiveHost();
+    if (twin_) {
+      ASSERT_TRUE(testlink::MakeCaseTwin(scratch_.Path(), "USER\\TDIR"));
+      ASSERT_TRUE(WriteText(scratch_.File("USER\\TWIN.TXT"), "twin"));
+      Link("user\\twin.txt", scratch_.File("USER\\TWIN.TXT"));
+      Link("user\\tdir", scratch_.File("USER\\TDIR"));
+    }
   }
   void TearDown() override { SetFileAttributesA((outside_ + "target.txt").c_str(), FILE_ATTRIBUTE_NORMAL); }
   void Link(const std::string& name, const std::string& target) {
@@ -58,19 +100,30 @@ protected:
     EXPECT_EQ(GetFileAttributesA((outside_ + "target.txt").c_str()) & FILE_ATTRIBUTE_READONLY,
               static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(cl::FileExists(outside_ + "none.txt"));
+    EXPECT_EQ(Names(outside_), std::vector<std::string>{"target.txt"});
+    if (twin_) {
+      EXPECT_EQ(ReadAll(scratch_.File("USER\\TWIN.TXT")), "twin");
+      EXPECT_EQ(Names(scratch_.File("USER\\")), (std::vector<std::string>{"TDIR", "TWIN.TXT"}));
+      EXPECT_EQ(Names(scratch_.File("USER\\TDIR\\")), std::vector<std::string>{});
+    }
+  }
+  static std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((outside_ + "*").c_str(), &fd);
-    int n = 0;
+    HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
     if (h != INVALID_HANDLE_VALUE) {
-      do n += std::string(fd.cFileName) != "." && std::string(fd.cFileName) != "..";
+      do
+        if (std::string(fd.cFileName) != "." && std::string(fd.cFileName) != "..") names.push_back(fd.cFileName);
       while (FindNextFileA(h, &fd));
       FindClose(h);
     }
-    EXPECT_EQ(n, 1);
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   testsupport::ScratchFolder scratch_;
   std::string user_, outside_;
+  bool twin_ = false;
   std::vector<std::unique_ptr<HostLink>> links_;
 };
 
@@ -79,7 +132,8 @@ TEST_F(HostPathTest, OnlyAPathWithNoLinkBelowTheRootIsPlain) {
     const char* name;
     std::string root, path;
     bool plain;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"a plain file", user_, user_ + "plain.txt", true},
       {"a plain folder, trailing backslash", user_, user_ + "sub\\", true},
       {"a file in a plain folder", user_, user_ + "sub\\deep.txt", true},
@@ -98,7 +152,14 @@ TEST_F(HostPathTest, OnlyAPathWithNoLinkBelowTheRootIsPlain) {
       {"nothing there", user_, user_ + "missing.txt", false},
       {"not below the root", user_, outside_ + "target.txt", false},
       {"a name that only starts like the root", scratch_.File("us"), user_ + "plain.txt", false},
+      {"a link named as the root and a name in it", scratch_.File("user"), scratch_.File("userplain.txt"), false},
+      {"the root typed in another case than the disk's", scratch_.File("OUTSIDE"), outside_ + "target.txt", true},
   };
+  if (twin_) {
+    cases.push_back({"a link to its case twin", user_, user_ + "twin.txt", false});
+    cases.push_back({"a link to its case twin, named in another case", user_, user_ + "TWIN.TXT", false});
+    cases.push_back({"a link to the folder's case twin", user_, user_ + "tdir", false});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(cl::IsPlainBelow(c.root, c.path), c.plain);
@@ -125,7 +186,8 @@ TEST_F(HostPathTest, AFreshFileNeverReplacesALink) {
     const char* name;
     std::string path;
     bool made;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"a plain file", user_ + "plain.txt", true},
       {"a new name", user_ + "new.txt", true},
       {"a link to a file", user_ + "flink", false},
@@ -134,6 +196,7 @@ TEST_F(HostPathTest, AFreshFileNeverReplacesALink) {
       {"a link to a folder", user_ + "dlink", false},
       {"a plain folder", user_ + "sub", false},
   };
+  if (twin_) cases.push_back({"a link to its case twin", user_ + "twin.txt", false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(cl::WriteHostFile(c.path, reinterpret_cast<const uint8_t*>("new"), 3), c.made);

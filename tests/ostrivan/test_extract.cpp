@@ -788,38 +788,55 @@ TEST_F(Extract, HostFailuresAreCountedAndReportedOnce) {
   EXPECT_EQ(cl::DialogKind::MessageBox, dialogs_.asked.back().kind);
 }
 
-// Links standing in the chosen folder, to a folder and to a file outside it:
-// nothing is written into them, nothing they point at is replaced, and the
-// entries that would have gone there count as failed.
+// Links standing in the chosen folder, to a folder and to a file outside it,
+// or to their own case twins beside it: nothing is written into them,
+// nothing they point at is replaced, and the entries that would have gone
+// there count as failed.
 TEST_F(Extract, LinksInTheDestinationAreNeitherFollowedNorReplaced) {
-  ScratchFolder outside;
-  ASSERT_FALSE(outside.Path().empty());
-  ASSERT_TRUE(WriteBytes(outside.File("hosts"), "keep", 4));
-  ASSERT_TRUE(WriteBytes(outside.File("target.txt"), "mine", 4));
   ImageBuilder b;
   b.AddRoot();
-  PageRef f1 = b.AddFile(301, 1, "f.bin", "abc");
+  PageRef f1 = b.AddFile(301, 300, "f", "abc");
   PageRef f2 = b.AddFile(303, 302, "hosts", "127.0.0.1\n");
   PageRef f3 = b.AddFile(304, 302, "new.txt", "new");
   PageRef f4 = b.AddFile(305, 1, "ok", "fine");
   UseImage(b);
   cl::TTreeNode* root = Root();
-  Node(root, 301, "f.bin", ObjectTypeFile, 3, f1);
+  cl::TTreeNode* n = Node(root, 300, "n", ObjectTypeDirectory);
+  Node(n, 301, "f", ObjectTypeFile, 3, f1);
   cl::TTreeNode* etc = Node(root, 302, "etc", ObjectTypeDirectory);
   Node(etc, 303, "hosts", ObjectTypeFile, 10, f2);
   Node(etc, 304, "new.txt", ObjectTypeFile, 3, f3);
   Node(root, 305, "ok", ObjectTypeFile, 4, f4);
-  testlink::HostLink fileLink(dest_.File("f.bin"), outside.File("target.txt"));
-  testlink::HostLink folderLink(dest_.File("etc"), outside.Path());
-  ASSERT_TRUE(fileLink.Made());
-  ASSERT_TRUE(folderLink.Made());
-  Run({"301", "302", "305"});
-  EXPECT_EQ("keep", ReadHostFile(outside.File("hosts")));
-  EXPECT_EQ("mine", ReadHostFile(outside.File("target.txt")));
-  EXPECT_EQ(Listing(outside.Path()), (std::vector<std::string>{"hosts", "target.txt"}));
-  EXPECT_EQ("fine", ReadHostFile(dest_.File("ok")));
-  ASSERT_EQ(1u, MessageBoxes().size());
-  EXPECT_EQ("有4个对象提取失败！", MessageBoxes()[0].text);
+  for (bool twin : {false, true}) {
+    if (twin && !testlink::CaseSensitiveHost()) continue;
+    SCOPED_TRACE(twin ? "links to the destination's case twin" : "links to a folder elsewhere");
+    dialogs_.asked.clear();
+    ScratchFolder base;
+    ASSERT_FALSE(base.Path().empty());
+    const std::string dest = base.File("x\\dest"), outside = base.File(twin ? "X\\DEST\\" : "outside\\");
+    ASSERT_TRUE(cl::ForceDirectories(dest + "\\n"));
+    for (const char* folder : {"N", "ETC"}) {
+      if (twin) {
+        ASSERT_TRUE(testlink::MakeCaseTwin(base.Path(), std::string("X\\DEST\\") + folder));
+      } else {
+        ASSERT_TRUE(cl::ForceDirectories(outside + folder));
+      }
+    }
+    ASSERT_TRUE(WriteBytes(outside + "N\\F", "keep", 4));
+    ASSERT_TRUE(WriteBytes(outside + "ETC\\hosts", "keep", 4));
+    testlink::HostLink fileLink(dest + "\\n\\f", outside + "N\\F");
+    testlink::HostLink folderLink(dest + "\\etc", outside + "ETC");
+    ASSERT_TRUE(fileLink.Made());
+    ASSERT_TRUE(folderLink.Made());
+    Form1->StartExtract(dest, {"300", "302", "305"});
+    WaitForWorkers();
+    EXPECT_EQ("keep", ReadHostFile(outside + "N\\F"));
+    EXPECT_EQ("keep", ReadHostFile(outside + "ETC\\hosts"));
+    EXPECT_EQ(Listing(outside), (std::vector<std::string>{"ETC\\", "ETC\\hosts", "N\\", "N\\F"}));
+    EXPECT_EQ("fine", ReadHostFile(dest + "\\ok"));
+    ASSERT_EQ(1u, MessageBoxes().size());
+    EXPECT_EQ("有4个对象提取失败！", MessageBoxes()[0].text);
+  }
 }
 
 // ---- Progress and cancel --------------------------------------------------------------------------
@@ -1088,30 +1105,6 @@ TEST_F(Extract, ExportAllOfAnEmptyRootShowsAndClosesTheDialog) {
 }
 
 // ---- Names the host takes for one ------------------------------------------------------------
-
-TEST(HostFiles, FoldKeysFollowTheHostsCaseRule) {
-  struct Case {
-    const char* a;
-    const char* b;
-    bool same;
-  } cases[] = {
-      {"case", "CASE", true},      {"Etc\\Init.RC", "etc/init.rc", true},
-      {"C:\\Out\\ETC", "c:\\out\\etc", true}, {"a/B", "a\\b", true},
-      {"", "", true},              {"x.TXT", "x.txt", true},
-      {"乗\\D", "乗\\d", true},   {"丄A", "丄a", true},
-      // Greek, Cyrillic and full-width letters fold as ASCII ones do.
-      {"α", "Α", true},            {"я", "Я", true},
-      {"ａ", "Ａ", true},          {"dir\\Σ.txt", "DIR/σ.TXT", true},
-      {"a", "b", false},           {"dot.", "dot_", false},
-      {"a", "ａ", false},          {"ab", "a\\b", false},
-      // 丄 and 乤 differ only in a trail byte that looks like "A" and "a".
-      {"丄", "乤", false},         {"乗", "乗\\", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-    EXPECT_EQ(c.same, HostFoldKey(c.a) == HostFoldKey(c.b));
-  }
-}
 
 // An image folder of six names that the host takes for three, folders that
 // merge, and a file and a folder of one name: the first entry of a name

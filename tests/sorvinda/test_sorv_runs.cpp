@@ -282,42 +282,51 @@ TEST_F(SorvRuns, NoWorkerGoesThroughALinkAtTheProgramsFolder) {
 }
 
 // A link of each kind at each place of the program's folder where a worker
-// writes, deletes or runs git: nothing outside the source folder is changed,
-// created or deleted through it. A worker that can see the link refuses and
+// writes, deletes or runs git, also one to the same place in the source
+// folder's case twin: nothing outside the source folder is changed, created
+// or deleted through it. A worker that can see the link refuses and
 // reports its failure before anything starts (the download's hidden checkout
 // of a manifest off the branch included); a link to nothing cannot be seen,
 // and a worker that writes a file there finds the name taken and refuses.
 TEST_F(SorvRuns, NoWorkerWritesOrDeletesThroughALinkOfAnyKind) {
-  enum Kind { FileLink, Dangling, FolderLink };
+  enum Kind { FileLink, Dangling, FolderLink, CaseTwin };
   struct Place {
     const char* name;  // below initdir
     std::vector<int> writers;  // the workers that write or delete there: 0 initialise, 1 download, 2 switch
   } places[] = {
       {"origin", {0}}, {"jd.dat", {1}}, {"jdbranch.dat", {1}}, {"initbat.bat", {0}}, {"manifest\\sub\\flink", {0}},
   };
-  const char* kinds[] = {"a link to a file", "a link to nothing", "a link to a folder"};
+  const char* kinds[] = {"a link to a file", "a link to nothing", "a link to a folder", "a link to its case twin"};
   const char* failures[] = {"初始化失败", "下载中途断开!   ", "切换LINUX内核失败!   "};
   for (const Place& place : places) {
-    for (int kind = FileLink; kind <= FolderLink; ++kind) {
+    for (int kind = FileLink; kind <= CaseTwin; ++kind) {
+      if (kind == CaseTwin && !testlink::CaseSensitiveHost()) continue;
       for (int worker = 0; worker < 3; ++worker) {
         SCOPED_TRACE(std::string(place.name) + ", " + kinds[kind] + ", worker " + std::to_string(worker));
         dialogs_.asked.clear();
         started_.clear();
-        ScratchDir src, outside;
-        const std::string s = src.Path(), target = outside.Path() + "target.txt";
-        ASSERT_TRUE(WriteFile(target, "keep"));
-        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY);
+        ScratchDir base, outside;
+        const std::string s = base.Path() + "src\\";
+        const std::string target =
+            kind == CaseTwin ? base.Path() + "SRC\\initdir\\" + place.name : outside.Path() + "target.txt";
         // A manifest off the download's branch would be checked out, hidden,
-        // before anything else; a link to nothing is met only after that.
-        const std::string revision = kind == Dangling ? "android-4.4" : "android-5.0";
+        // before anything else; a link to nothing is met only after that, and
+        // so is one taken for plain, where the progress files are made anew.
+        const std::string revision = kind == Dangling || kind == CaseTwin ? "android-4.4" : "android-5.0";
         ASSERT_TRUE(WriteFile(s + "initdir\\manifest\\default.xml", "<manifest><default revision=\"" + revision +
                                                                         "\"/><project path=\"a\" name=\"a\"/></manifest>"));
         ASSERT_TRUE(WriteFile(s + "initdir\\manifest\\sub\\keep.txt", "k"));
         if (std::string(place.name) != "origin") {
           ASSERT_TRUE(WriteFile(s + "initdir\\origin", "* remote origin\r\n"));
         }
+        // The twin comes after the source folder, which would else be opened as it.
+        if (kind == CaseTwin) {
+          ASSERT_TRUE(testlink::MakeCaseTwin(base.Path(), cl::ExtractFilePath(target.substr(base.Path().size()))));
+        }
+        ASSERT_TRUE(WriteFile(target, "keep"));
+        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY);
         const std::string at = s + "initdir\\" + place.name;
-        const std::string to = kind == FileLink ? target : kind == Dangling ? outside.Path() + "none.txt" : outside.Path();
+        const std::string to = kind == Dangling ? outside.Path() + "none.txt" : kind == FolderLink ? outside.Path() : target;
         {
           testlink::HostLink link(at, to);
           ASSERT_TRUE(link.Made());
@@ -338,7 +347,7 @@ TEST_F(SorvRuns, NoWorkerWritesOrDeletesThroughALinkOfAnyKind) {
         EXPECT_EQ(ReadFile(target), "keep");
         EXPECT_NE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
         WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((outside.Path() + "*").c_str(), &fd);
+        HANDLE h = FindFirstFileA((cl::ExtractFilePath(target) + "*").c_str(), &fd);
         std::vector<std::string> names;
         if (h != INVALID_HANDLE_VALUE) {
           do {
@@ -346,7 +355,7 @@ TEST_F(SorvRuns, NoWorkerWritesOrDeletesThroughALinkOfAnyKind) {
           } while (FindNextFileA(h, &fd));
           FindClose(h);
         }
-        EXPECT_EQ(names, std::vector<std::string>{"target.txt"});
+        EXPECT_EQ(names, std::vector<std::string>{cl::ExtractFileName(target)});
         SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
       }
     }

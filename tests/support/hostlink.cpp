@@ -44,6 +44,23 @@ std::string UnixName(const std::string& path) {
   return out;
 }
 
+bool CaseSensitiveHost() { return !UnixName(cl::TempDir()).empty(); }
+
+bool MakeCaseTwin(const std::string& parent, const std::string& name) {
+  const std::string unixParent = UnixName(parent);
+  if (unixParent.empty()) return false;
+  std::string unixName = name;
+  for (char& c : unixName)
+    if (c == '\\') c = '/';
+  static int n = 0;
+  const std::string mark =
+      cl::TempDir() + "casetwin-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++n);
+  const bool made =
+      RunShellUntil("mkdir -p " + Quoted(unixParent + "/" + unixName) + " && : > " + Quoted(UnixName(mark)), mark, true);
+  DeleteFileA(mark.c_str());
+  return made;
+}
+
 HostLink::HostLink(const std::string& link, const std::string& target) : link_(link) {
   static int n = 0;
   mark_ = cl::TempDir() + "hostlink-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++n);

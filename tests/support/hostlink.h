@@ -22,6 +22,15 @@ private:
   bool made_ = false;
 };
 
+// Whether the host tells names apart by case (under Wine), so that a name
+// may have a case twin beside it.
+bool CaseSensitiveHost();
+// Makes the folder name (and any missing folder on its way) in the folder
+// parent on the host, by exactly that name, beside one whose name differs
+// only in case: Windows code cannot, as that name opens the one that is
+// there. False where the host is not case-sensitive.
+bool MakeCaseTwin(const std::string& parent, const std::string& name);
+
 // Wine's name of a Windows path on the host; empty outside Wine.
 std::string UnixName(const std::string& path);
 
