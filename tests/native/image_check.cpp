@@ -178,9 +178,12 @@ std::string CheckInput(const uint8_t* data, size_t size) {
     Fail(failures, "the index holds more pages than the image");
   const WalkSources sources{&index, nullptr, image, ByteView()};
 
+  // Object 1 is the root folder whatever type its header gives: it is never
+  // extracted, and the rebuild copies its header page without its chunks.
   std::map<uint16_t, SparseFile> files;
   for (const auto& [id, r] : scan.Objects)
-    if (r.ObjectType == ObjectTypeFile) files[id] = ExtractToMemory(r, scan.Runs, sources, image, failures);
+    if (id != RootObjectId && r.ObjectType == ObjectTypeFile)
+      files[id] = ExtractToMemory(r, scan.Runs, sources, image, failures);
 
   // Each ECC kind at the image's tags offset, and one at the other offset.
   // Kinds differ only in the data ECC bytes: the kind-1 images are scanned

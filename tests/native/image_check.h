@@ -1,8 +1,9 @@
 #pragma once
 // The fuzzer's checks, shared with the replay of its regression inputs: an
 // input is a byte choosing the tags offset followed by an image. The image is
-// scanned, its chunk index built, every file extracted to memory and the image
-// rebuilt to memory with each ECC kind; each rebuilt image is scanned again.
+// scanned, its chunk index built, every file but the root folder (object 1,
+// whatever its header's type) extracted to memory and the image rebuilt to
+// memory with each ECC kind; each rebuilt image is scanned again.
 
 #include <cstddef>
 #include <cstdint>
