@@ -264,6 +264,45 @@ void TForm::Show() {
   ShowWindow(hwnd_, SW_SHOW);
   Realign();
   if (!wasVisible && OnShow) OnShow();
+  // Again after OnShow, which may have hidden or disabled the control that
+  // took the focus as the form was activated.
+  if (!wasVisible && modal_ && GetActiveWindow() == hwnd_) FocusControl();
+}
+
+namespace {
+// True when the user could give the focus to control: it and every window
+// up to the form are shown and enabled.
+bool CanTakeFocus(HWND form, HWND control) {
+  for (HWND h = control; h && h != form; h = GetParent(h)) {
+    const LONG style = GetWindowLongA(h, GWL_STYLE);
+    if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) return false;
+  }
+  return true;
+}
+
+// The first tab stop below parent in tab order, which is the windows' order
+// (their creation order), depth first, past hidden and disabled windows. A
+// radio button is a tab stop only while it is checked: the system sees to it.
+HWND FirstTabStop(HWND parent) {
+  for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    const LONG style = GetWindowLongA(h, GWL_STYLE);
+    if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
+    if (style & WS_TABSTOP) return h;
+    if (HWND inner = FirstTabStop(h)) return inner;
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool TForm::FocusControl() {
+  HWND now = GetFocus();
+  if (now && IsChild(hwnd_, now)) return true;
+  HWND target = lastFocus_ && IsChild(hwnd_, lastFocus_) && CanTakeFocus(hwnd_, lastFocus_)
+                    ? lastFocus_
+                    : FirstTabStop(hwnd_);
+  if (!target) return false;
+  ::SetFocus(target);
+  return true;
 }
 
 void TForm::Hide() { ShowWindow(hwnd_, SW_HIDE); }
@@ -390,6 +429,20 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       Close();
       return 0;
+    case WM_ACTIVATE:
+      // The system gives an activated window the focus itself, where keys
+      // reach no control: a modal form hands it on to its control, as a
+      // dialog does, and keeps which one had it while it is inactive. A main
+      // form keeps the focus itself: a tree that took it would pick its
+      // first folder when none is selected, and show that.
+      if (!modal_) break;
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND f = GetFocus();
+        if (f && IsChild(hwnd_, f)) lastFocus_ = f;
+      } else if (!HIWORD(wp) && FocusControl()) {
+        return 0;
+      }
+      break;
     case WM_SETCURSOR:
       if (Screen.Cursor() != IDC_ARROW && LOWORD(lp) == HTCLIENT) {
         Screen.Apply();

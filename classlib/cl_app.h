@@ -142,6 +142,10 @@ protected:
   bool HandleDialogKey(WPARAM key);
 
 private:
+  // Gives the keyboard focus to the control of this modal form that had it
+  // last, else to the first control in tab order; false when none can take it.
+  bool FocusControl();
+  HWND lastFocus_ = nullptr;
   bool modal_ = false;
   bool shownOnce_ = false;
   TBorderStyle border_ = bsSizeable;

@@ -163,17 +163,10 @@ namespace {
 // A valid path (ASCII only) as the folder it names, folded as the host
 // tells names apart.
 std::string FolderKey(const std::string& path) { return cl::AnsiFromWide(cl::HostFoldKey(path)); }
-// Windows takes these names, with any extension, for devices in every
-// folder: a project there could never be made or entered.
-bool IsDeviceName(const std::string& upperPart) {
-  const std::string stem = upperPart.substr(0, upperPart.find('.'));
-  if (stem == "NUL" || stem == "CON" || stem == "PRN" || stem == "AUX") return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
-         stem[3] <= '9';
-}
-// The files that the download script writes in the source folder itself.
-bool IsScriptFile(const std::string& key) {
-  return key == "CLONE_RESULT.LOG" || key == "CLONE_RESULT1.LOG" || key == "MAKEFILE";
+// The files that the download script writes in the source folder itself:
+// no project may be one, nor lie below one (the first part of its key).
+bool IsScriptFile(const std::string& topKey) {
+  return topKey == "CLONE_RESULT.LOG" || topKey == "CLONE_RESULT1.LOG" || topKey == "MAKEFILE";
 }
 // The folders that hold a folder key, outermost first: "A", "A\B" for "A\B\C".
 std::vector<std::string> HoldersOf(const std::string& key) {
@@ -198,10 +191,12 @@ std::string InvalidProjectMessage(const std::vector<ManifestProject>& projects, 
     const std::string top = up.empty() ? key : up.front();
     // The kernel's folder and the program's working folder are not projects',
     // nor are the script's own files.
-    if (top == "KERNEL" || top == "INITDIR" || IsScriptFile(key)) return refused;
+    if (top == "KERNEL" || top == "INITDIR" || IsScriptFile(top)) return refused;
+    // Windows takes device names, with any extension, in every folder: a
+    // project there could never be made or entered.
     for (size_t from = 0; from <= key.size();) {
       const size_t to = std::min(key.find('\\', from), key.size());
-      if (IsDeviceName(key.substr(from, to - from))) return refused;
+      if (cl::IsDeviceName(key.substr(from, to - from))) return refused;
       from = to + 1;
     }
     // One folder is one repository: none may be another's, or hold or lie in one.

@@ -11,6 +11,7 @@
 #include "cl_dialogs.h"
 #include "cl_menus.h"
 #include "cl_stdctrls.h"
+#include "session.h"
 
 namespace {
 
@@ -520,6 +521,8 @@ TEST(Button, PostedClicksEndTheModalFormWithTheButtonsResult) {
   EXPECT_TRUE(GetWindowLongA(ok.Handle(), GWL_STYLE) & BS_DEFPUSHBUTTON);
 }
 
+// Keys reach the form as it opens, with no click first: the first control in
+// tab order that can take the focus has it.
 TEST(ModalForm, EnterPressesTheDefaultButtonAndEscapeClosesOnlyWithACloseBox) {
   struct Case {
     const char* name;
@@ -527,22 +530,27 @@ TEST(ModalForm, EnterPressesTheDefaultButtonAndEscapeClosesOnlyWithACloseBox) {
     bool closeBox;
     int result;
   } cases[] = {{"enter", VK_RETURN, true, cl::mrOk}, {"escape", VK_ESCAPE, true, cl::mrCancel},
-               {"escape without close box", VK_ESCAPE, false, 7}};
+               {"escape without close box", VK_ESCAPE, false, KeyInModalLoop::kLeftOpen}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     cl::TForm dialog;
     dialog.Position = cl::poDesigned;
     dialog.SetBorderStyle(cl::bsDialog, c.closeBox);
+    cl::TEdit disabled(&dialog), hidden(&dialog);
+    disabled.SetEnabled(false);
+    hidden.SetVisible(false);
+    cl::TRadioGroup nonePicked(&dialog, "组");
+    nonePicked.SetItems({"a", "b"});
     cl::TEdit edit(&dialog);
     cl::TButton ok(&dialog, "确定");
     ok.ModalResult = cl::mrOk;
     ok.SetDefault(true);
-    cl::TButton other(&dialog, "其它");
-    other.ModalResult = 7;
-    PostMessageA(edit.Handle(), WM_KEYDOWN, c.key, 0);
-    // Ends the form when the key did nothing.
-    PostMessageA(other.Handle(), BM_CLICK, 0, 0);
+    int clicks = 0;
+    ok.OnClick = [&](cl::TControl*) { ++clicks; };
+    KeyInModalLoop key(dialog, c.key);
     EXPECT_EQ(dialog.ShowModal(), c.result);
+    EXPECT_EQ(key.Target(), edit.Handle());
+    EXPECT_EQ(clicks, c.key == VK_RETURN ? 1 : 0);
   }
 }
 

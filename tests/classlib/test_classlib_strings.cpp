@@ -108,7 +108,8 @@ TEST(Paths, DeviceNamesWhateverTheirExtension) {
       {"prn", true},      {"AUX.a.b", true},   {"nul", true},       {"NULL", false},    {"", false},
       {"CONIN$", true},   {"conout$.txt", true}, {"CONIN", false},  {"CONIN$$", false},
       {"COM1", true},     {"com9.x", true},    {"COM0", false},     {"COM10", false},
-      {"LPT1", true},     {"lpt9", true},      {"LPT0", false},     {"LPT", false},
+      {"LPT1", true},     {"lpt9", true},      {"LPT0", false},     {"LPT", false},    {"Lpt10", false},
+      {"xaux", false},    {"com", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

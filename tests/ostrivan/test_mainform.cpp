@@ -146,6 +146,12 @@ TEST_F(MainForm, AboutShowsModally) {
   EXPECT_EQ(Form6->LabeledEdit2.Text(), "Ostrivan 浏览器 Ver1.6");
   EXPECT_EQ(Form6->Memo1.Lines(), (std::vector<std::string>{"Ostrivan 浏览器", "识别2048+64格式的YAFF2 文件系统 IMG",
                                                             "能够浏览提取IMG内容。"}));
+  // Shown for real, Enter as it opens presses "确定", which closes it.
+  dialogs_.QueueModal(cl::DialogAnswer::kRunReal);
+  KeyInModalLoop enter(*Form6, VK_RETURN);
+  Form1->ToolButton8->Click();
+  EXPECT_EQ(Form6->ModalResult, cl::mrCancel);
+  EXPECT_FALSE(IsWindowVisible(Form6->Handle()));
 }
 
 // A worker opens the progress dialog by a posted click and then feeds and

@@ -88,6 +88,32 @@ cl::DialogAnswer ScriptedDialogs::Answer(const cl::DialogRequest& req) {
   return ans;
 }
 
+KeyInModalLoop::KeyInModalLoop(cl::TForm& form, WPARAM key) {
+  form_ = &form;
+  key_ = key;
+  pressed_ = false;
+  target_ = nullptr;
+  // A timer's message comes only when nothing else waits: after the form's
+  // showing and after the key's own message.
+  timer_ = SetTimer(nullptr, 0, 0, Tick);
+}
+
+KeyInModalLoop::~KeyInModalLoop() { KillTimer(nullptr, timer_); }
+
+void CALLBACK KeyInModalLoop::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (!form_->IsModal()) return;
+  if (pressed_) {
+    form_->SetModalResult(kLeftOpen);
+    return;
+  }
+  pressed_ = true;
+  // The user presses keys in the window in front: the form is made active
+  // again should another program on the display have taken the activation.
+  SetActiveWindow(form_->Handle());
+  target_ = GetFocus();
+  PostMessageA(target_, WM_KEYDOWN, key_, 1);
+}
+
 namespace {
 
 // Wine now and then ends a start before any of the program's code ran. The

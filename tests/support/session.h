@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cl_app.h"
 #include "cl_dialogs.h"
 
 struct AskedDialog {
@@ -57,6 +58,26 @@ private:
   std::deque<std::pair<std::string, bool>> texts_;
   std::deque<std::vector<std::string>> files_;
   std::deque<std::function<int(cl::TForm*)>> modals_;
+};
+
+// Presses key as the user would once form runs modally: with the form active,
+// the key message is posted to the window that has the keyboard focus. A
+// form that the key left open is ended at the loop's next idle moment with
+// kLeftOpen, so a key that does nothing fails a test instead of hanging it.
+class KeyInModalLoop {
+public:
+  static constexpr int kLeftOpen = 99;
+  KeyInModalLoop(cl::TForm& form, WPARAM key);
+  ~KeyInModalLoop();
+  HWND Target() const { return target_; }  // where the key went
+
+private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+  static inline cl::TForm* form_ = nullptr;
+  static inline WPARAM key_ = 0;
+  static inline bool pressed_ = false;
+  static inline HWND target_ = nullptr;
+  UINT_PTR timer_;
 };
 
 // GBK (the ANSI code page) to UTF-8 and back, for output and arguments.
