@@ -118,6 +118,7 @@ TEST_F(OpenImageFileTest, LockedMissingOrEmptyFileGivesNoneAndReleasesThePreviou
   ASSERT_NE(INVALID_HANDLE_VALUE, other);
   EXPECT_EQ(nullptr, OpenImageFile(locked, status));
   CloseHandle(other);
+  EXPECT_EQ(OpenFailure::CannotOpen, status.failure);
   EXPECT_EQ(nullptr, ImageView);
   EXPECT_EQ(nullptr, ImageHandle);
   EXPECT_EQ(0u, ImageSize);
@@ -132,10 +133,54 @@ TEST_F(OpenImageFileTest, LockedMissingOrEmptyFileGivesNoneAndReleasesThePreviou
   std::string empty = MakeImage("empty.img", {});
   EXPECT_EQ(nullptr, OpenImageFile(empty, status));
   EXPECT_EQ(nullptr, ImageView);
+  EXPECT_EQ(OpenFailure::CannotOpen, status.failure);
+  EXPECT_EQ("无法打开选定的IMG文件！,可能其它程序正在使用。", OpenFailedText(status.failure, status.fileBytes));
   EXPECT_EQ("empty.img", status.fileName);
   EXPECT_EQ("0.00MB", status.sizeText);
   EXPECT_EQ(empty, status.hint);
   EXPECT_TRUE(Free(empty));
+}
+
+// Files that open but cannot be mapped whole: too large for the 32-bit
+// model, or for the room the address space has left.
+TEST_F(OpenImageFileTest, FilesThatOpenButAreNotMappedSayWhy) {
+  testsupport::ImageBuilder root;
+  root.AddRoot();
+  std::string huge = images.File("huge.img");
+  ASSERT_TRUE(root.WriteTo(huge));
+  ASSERT_TRUE(testsupport::SetFileLength(huge, 0x100000000u + PageSize));  // its low 32 bits: one root page
+  std::string big = MakeImage("big.img", std::vector<uint8_t>(1572864, 0xFF));
+  struct Case {
+    const char* name;
+    std::string path;
+    size_t viewLimit;
+    OpenFailure failure;
+    const char* size;
+    const char* text;
+  } cases[] = {
+      {"4 GiB and a page", huge, 0, OpenFailure::TooLarge, "4096.00MB",
+       "无法打开选定的IMG文件！本程序只能读取小于4GB的IMG文件。"},
+      {"no room for a view of its size", big, 1 << 20, OpenFailure::NoRoom, "1.50MB",
+       "无法打开选定的IMG文件！文件有1.50MB,超出本程序可用的内存。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageStatusTexts status;
+    LimitFileViews(c.viewLimit);
+    const uint8_t* view = OpenImageFile(c.path, status);
+    LimitFileViews(0);
+    EXPECT_EQ(nullptr, view);
+    EXPECT_EQ(nullptr, ImageView);
+    EXPECT_EQ(nullptr, ImageMapping);
+    EXPECT_EQ(0u, ImageSize);
+    EXPECT_EQ(c.failure, status.failure);
+    EXPECT_EQ(c.size, status.sizeText);
+    EXPECT_EQ(c.text, OpenFailedText(status.failure, status.fileBytes));
+    EXPECT_EQ(FileNamePart(c.path), status.fileName);
+    EXPECT_TRUE(Free(c.path));
+  }
+  ImageStatusTexts status;
+  EXPECT_NE(nullptr, OpenImageFile(big, status));  // with room, the same file opens
 }
 
 TEST_F(OpenImageFileTest, PreviousWorkFileIsReleasedAndDeletedSoItsNumberIsReused) {
