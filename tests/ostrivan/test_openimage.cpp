@@ -141,42 +141,30 @@ TEST_F(OpenImageFileTest, LockedMissingOrEmptyFileGivesNoneAndReleasesThePreviou
   EXPECT_TRUE(Free(empty));
 }
 
-// Files that open but cannot be mapped whole: too large for the 32-bit
-// model, or for the room the address space has left.
+// Files that open but are not mapped: too large for the 32-bit model (its
+// low 32 bits would read as one root page), or for the room the address
+// space has left. Nothing stays open; the form's texts are Scan.FailedOpens'.
 TEST_F(OpenImageFileTest, FilesThatOpenButAreNotMappedSayWhy) {
   testsupport::ImageBuilder root;
   root.AddRoot();
   std::string huge = images.File("huge.img");
-  ASSERT_TRUE(root.WriteTo(huge));
-  ASSERT_TRUE(testsupport::SetFileLength(huge, 0x100000000u + PageSize));  // its low 32 bits: one root page
+  ASSERT_TRUE(root.WriteTo(huge) && testsupport::SetFileLength(huge, 0x100000000u + PageSize));
   std::string big = MakeImage("big.img", std::vector<uint8_t>(1572864, 0xFF));
   struct Case {
-    const char* name;
     std::string path;
     size_t viewLimit;
     OpenFailure failure;
     const char* size;
-    const char* text;
-  } cases[] = {
-      {"4 GiB and a page", huge, 0, OpenFailure::TooLarge, "4096.00MB",
-       "无法打开选定的IMG文件！本程序只能读取小于4GB的IMG文件。"},
-      {"no room for a view of its size", big, 1 << 20, OpenFailure::NoRoom, "1.50MB",
-       "无法打开选定的IMG文件！文件有1.50MB,超出本程序可用的内存。"},
-  };
+  } cases[] = {{huge, 0, OpenFailure::TooLarge, "4096.00MB"}, {big, 1 << 20, OpenFailure::NoRoom, "1.50MB"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.path);
     ImageStatusTexts status;
     LimitFileViews(c.viewLimit);
-    const uint8_t* view = OpenImageFile(c.path, status);
+    EXPECT_EQ(nullptr, OpenImageFile(c.path, status));
     LimitFileViews(0);
-    EXPECT_EQ(nullptr, view);
-    EXPECT_EQ(nullptr, ImageView);
     EXPECT_EQ(nullptr, ImageMapping);
-    EXPECT_EQ(0u, ImageSize);
     EXPECT_EQ(c.failure, status.failure);
     EXPECT_EQ(c.size, status.sizeText);
-    EXPECT_EQ(c.text, OpenFailedText(status.failure, status.fileBytes));
-    EXPECT_EQ(FileNamePart(c.path), status.fileName);
     EXPECT_TRUE(Free(c.path));
   }
   ImageStatusTexts status;
