@@ -424,7 +424,7 @@ void TForm1::ToolButton10Click() {
   if (!status.sizeText.empty()) StatusBar1.SetPanelText(3, status.sizeText);
   StatusBar1.SetHint(status.hint);
   if (!ImageView) {
-    cl::MessageBox(cl::Application.Handle(), "无法打开选定的IMG文件！,可能其它程序正在使用。", "提示",
+    cl::MessageBox(cl::Application.Handle(), OpenFailedText(status.failure, status.fileBytes), "提示",
                    MB_OK | MB_ICONINFORMATION);
     TreeView1.Clear();
     ListView1.Clear();

@@ -54,7 +54,7 @@ public:
       if (view_) UnmapViewOfFile(view_);
       viewBase_ = base;
       view_ = static_cast<const uint8_t*>(
-          MapViewOfFile(mapping_, FILE_MAP_READ, 0, base, std::min(kHostWindow, size_ - base)));
+          MapFileView(mapping_, FILE_MAP_READ, base, std::min(kHostWindow, size_ - base)));
     }
     return view_ ? view_ + (offset - base) : nullptr;
   }
@@ -79,14 +79,17 @@ private:
 };
 
 // Maps the open WorkFile read/write over size bytes (the file grows to that
-// size with zero bytes); keeps the mapping in WorkFileMapping.
-uint8_t* MapWorkFile(uint32_t size) {
+// size with zero bytes); keeps the mapping in WorkFileMapping. noRoom, when
+// given, tells whether the file grew but no view of its size could be made.
+uint8_t* MapWorkFile(uint32_t size, bool* noRoom = nullptr) {
+  if (noRoom) *noRoom = false;
   WorkFileMapping = CreateFileMappingA(WorkFileHandle, nullptr, PAGE_READWRITE, 0, size, nullptr);
   if (!WorkFileMapping) return nullptr;
-  void* view = MapViewOfFile(WorkFileMapping, FILE_MAP_WRITE, 0, 0, size);
+  void* view = MapFileView(WorkFileMapping, FILE_MAP_WRITE, 0, size);
   if (!view) {
     CloseHandle(WorkFileMapping);
     WorkFileMapping = nullptr;
+    if (noRoom) *noRoom = true;
   }
   return static_cast<uint8_t*>(view);
 }
@@ -167,8 +170,9 @@ bool GrownWorkFileSize(uint32_t oldSize, uint32_t size, uint32_t& newSize) {
   return true;
 }
 
-uint8_t* GrowWorkFile(uint32_t size, uint8_t*& firstNewPage, bool withReserve) {
+uint8_t* GrowWorkFile(uint32_t size, uint8_t*& firstNewPage, bool withReserve, bool* noRoom) {
   firstNewPage = nullptr;
+  if (noRoom) *noRoom = false;
   uint16_t id = NextObjectId();
   uint32_t oldSize = WorkFileSize;
   uint32_t newSize = 0;
@@ -179,9 +183,11 @@ uint8_t* GrowWorkFile(uint32_t size, uint8_t*& firstNewPage, bool withReserve) {
     uint32_t mapSize = withReserve ? ReserveFor(newSize) : newSize;
     UnmapWorkFile();
     reservedView = nullptr;
-    uint8_t* view = MapWorkFile(mapSize);
-    if (!view && mapSize > newSize) view = MapWorkFile(mapSize = newSize);
+    bool viewFailed = false;
+    uint8_t* view = MapWorkFile(mapSize, &viewFailed);
+    if (!view && mapSize > newSize) view = MapWorkFile(mapSize = newSize, &viewFailed);
     if (!view) {
+      if (noRoom) *noRoom = viewFailed;
       // Cut off whatever part of the growth took place and map the pages of before.
       MapWorkFileExactly(oldSize);
       return nullptr;
@@ -303,8 +309,16 @@ uint16_t addfilefunThread::AddObject(const std::string& hostPath, const std::str
   }
   const uint32_t size = host.Size();
   uint8_t* page = nullptr;
-  if (!GrowWorkFile(size, page, reserveWorkFile_)) {
+  bool noRoom = false;
+  if (!GrowWorkFile(size, page, reserveWorkFile_, &noRoom)) {
     ++FailedObjects;
+    // The first file that the address space could not take is named in the
+    // failure message.
+    if (noRoom && type == ObjectTypeFile && !noRoomFile_) {
+      noRoomFile_ = true;
+      noRoomName_ = name;
+      noRoomBytes_ = size;
+    }
     return 0;
   }
   const uint16_t id = MaxObjectId;
@@ -495,7 +509,9 @@ void addfilefunThread::Execute() {
 }
 
 std::string addfilefunThread::FailedObjectsText() const {
-  return "有" + std::to_string(FailedObjects) + "个对象添加失败！";
+  std::string text = "有" + std::to_string(FailedObjects) + "个对象添加失败！";
+  if (noRoomFile_) text += "\n文件“" + noRoomName_ + "”" + BeyondMemoryText(noRoomBytes_);
+  return text;
 }
 
 bool addfilefunThread::ListFolder(const std::wstring& folder, const std::wstring& mask,

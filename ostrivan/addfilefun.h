@@ -49,12 +49,14 @@ bool GrownWorkFileSize(uint32_t oldSize, uint32_t size, uint32_t& newSize);
 // WorkFileSize, rewrites the RunList's WorkFile entry to span pages 1 to the
 // last, and returns the new view with firstNewPage at the first new page.
 // Returns nullptr when no id is left or the file cannot grow; MaxObjectId,
-// the RunList and the WorkFile's bytes are then as they were.
+// the RunList and the WorkFile's bytes are then as they were, and noRoom,
+// when given, tells whether the file grew but the process had no room for a
+// view of its new size.
 // withReserve maps some more zero pages beyond the new size when the mapping
 // must grow, so that the next objects of a long run fit without remapping;
 // WorkFileSize stays the size of the pages in use, and FitWorkFile cuts the
 // file back to it.
-uint8_t* GrowWorkFile(uint32_t size, uint8_t*& firstNewPage, bool withReserve = false);
+uint8_t* GrowWorkFile(uint32_t size, uint8_t*& firstNewPage, bool withReserve = false, bool* noRoom = nullptr);
 // Cuts a reserve that GrowWorkFile mapped off the file and maps it exactly.
 void FitWorkFile();
 
@@ -113,7 +115,8 @@ bool ProgressMoveDue(long long from, long long to, long long total);
 // shown. AddObject writes one object into the WorkFile; the progress dialog
 // and the tree hear of it through the synchronised calls. Position counts
 // pages, CurrentItem ends as the new name, FailedObjects counts the objects
-// that were not added.
+// that were not added; the message that counts them also names the first file
+// that the WorkFile had no room for in memory.
 class addfilefunThread : public progressThread {
 public:
   addfilefunThread() = default;
@@ -204,6 +207,10 @@ private:
   uint16_t AddAndAttach(const std::string& hostPath, const std::string& name, uint32_t type, uint16_t parent);
 
   std::map<std::string, Listing> listings_;
+  // The first file whose pages no view of the WorkFile had room for.
+  bool noRoomFile_ = false;
+  std::string noRoomName_;
+  uint32_t noRoomBytes_ = 0;
   cl::TTreeNode* replacing_ = nullptr;  // the entry a file being added replaces
   bool attached_ = false;
 };

@@ -127,10 +127,16 @@ bool RebuildImage(imgoutThread& thread, const std::string& fileName) {
   const uint64_t size = pages * PageSize;
 
   thread.Say("正在创建文件");
+  if (!OutputFits(pages)) {
+    thread.Synchronize([] {
+      cl::MessageBox(cl::Application.Handle(), "无法创建IMG文件！重建后的IMG文件将超过4GB。", "提示", MB_ICONINFORMATION);
+    });
+    return false;
+  }
   // Exclusive sharing: the opened image and the WorkFile, held open by this
   // program, can never be chosen as the output. The file has its full size
   // from the start; pages not yet written read as zero.
-  HANDLE file = size <= MaxOutputBytes ? cl::CreateFreshFile(fileName, GENERIC_WRITE) : INVALID_HANDLE_VALUE;
+  HANDLE file = cl::CreateFreshFile(fileName, GENERIC_WRITE);
   if (file != INVALID_HANDLE_VALUE) {
     LARGE_INTEGER length;
     length.QuadPart = static_cast<LONGLONG>(size);

@@ -1,6 +1,7 @@
 #include "openimage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,9 @@ ImageIndexSlot& IndexSlot() {
   static ImageIndexSlot slot;
   return slot;
 }
+
+// The largest view tests let be made; 0 for no limit.
+std::atomic<size_t> viewLimit{0};
 
 void DropImageChunkIndex() {
   ImageIndexSlot& slot = IndexSlot();
@@ -135,8 +139,33 @@ std::string FileNamePart(const std::string& path) {
   return path.substr(after);
 }
 
+void* MapFileView(HANDLE mapping, DWORD access, uint64_t offset, size_t bytes) {
+  const size_t limit = viewLimit.load();
+  if (limit != 0 && bytes > limit) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return MapViewOfFile(mapping, access, static_cast<DWORD>(offset >> 32), static_cast<DWORD>(offset), bytes);
+}
+
+void LimitFileViews(size_t bytes) { viewLimit.store(bytes); }
+
+std::string BeyondMemoryText(uint64_t bytes) { return "有" + SizeText(bytes) + ",超出本程序可用的内存。"; }
+
+std::string OpenFailedText(OpenFailure failure, uint64_t fileBytes) {
+  switch (failure) {
+    case OpenFailure::TooLarge:
+      return "无法打开选定的IMG文件！本程序只能读取小于4GB的IMG文件。";
+    case OpenFailure::NoRoom:
+      return "无法打开选定的IMG文件！文件" + BeyondMemoryText(fileBytes);
+    default:
+      return "无法打开选定的IMG文件！,可能其它程序正在使用。";
+  }
+}
+
 const uint8_t* OpenImageFile(const std::string& path, ImageStatusTexts& status) {
   status = ImageStatusTexts();
+  status.failure = OpenFailure::CannotOpen;
   ReleaseWorkFile();
   std::string folder = ProgramDir();
   if (!WorkFileName.empty() && cl::PathExists(folder + WorkFileName)) DeleteFileA((folder + WorkFileName).c_str());
@@ -150,16 +179,25 @@ const uint8_t* OpenImageFile(const std::string& path, ImageStatusTexts& status) 
   status.hint = path;
 
   LARGE_INTEGER size{};
-  uint32_t size32 = GetFileSizeEx(file, &size) ? static_cast<uint32_t>(size.QuadPart) : 0;
-  status.sizeText = SizeText(size32);
-  // An empty file cannot be mapped; a size of 0 would also map the whole of a
-  // file of 4 GiB, whose size the 32-bit model cannot hold.
-  if (size32 != 0) ImageMapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, size32, nullptr);
-  const void* view = ImageMapping ? MapViewOfFile(ImageMapping, FILE_MAP_READ, 0, 0, size32) : nullptr;
-  if (!view) {
+  status.fileBytes = GetFileSizeEx(file, &size) && size.QuadPart > 0 ? static_cast<uint64_t>(size.QuadPart) : 0;
+  status.sizeText = SizeText(status.fileBytes);
+  // Sizes and page positions of the image are 32 bits: a larger file is
+  // refused whole, never read as its low 32 bits. An empty file cannot be
+  // mapped.
+  if (status.fileBytes > 0xFFFFFFFFu) status.failure = OpenFailure::TooLarge;
+  if (status.fileBytes == 0 || status.fileBytes > 0xFFFFFFFFu) {
     ReleaseImage();
     return nullptr;
   }
+  const uint32_t size32 = static_cast<uint32_t>(status.fileBytes);
+  ImageMapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, size32, nullptr);
+  const void* view = ImageMapping ? MapFileView(ImageMapping, FILE_MAP_READ, 0, size32) : nullptr;
+  if (!view) {
+    status.failure = OpenFailure::NoRoom;
+    ReleaseImage();
+    return nullptr;
+  }
+  status.failure = OpenFailure::None;
   ImageView = static_cast<const uint8_t*>(view);
   ImageSize = size32;
   return ImageView;

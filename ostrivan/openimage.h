@@ -59,20 +59,45 @@ NodeEntry* AllocNodeTable(uint32_t entries = kNodeTableEntries);
 // Frees the current NodeTable; NodeTable becomes nullptr.
 void FreeNodeTable();
 
+// Why OpenImageFile gave no view.
+enum class OpenFailure {
+  None,        // the image is open
+  CannotOpen,  // missing, held open by another program, or empty
+  TooLarge,    // 4 GiB or more: past the 32-bit sizes and page positions it is read with
+  NoRoom,      // it opens, but the process has no room for a view of its size
+};
+
 // What the main window shows of an opened file: status panel 1, status panel 3
-// and the status bar's hint. A text stays empty when the open failed before
-// the step that knows it.
+// and the status bar's hint, and why the open failed. A text stays empty when
+// the open failed before the step that knows it.
 struct ImageStatusTexts {
   std::string fileName;
   std::string sizeText;
   std::string hint;
+  OpenFailure failure = OpenFailure::None;
+  uint64_t fileBytes = 0;  // the file's whole size, once it is open
 };
+
+// The message box text of a failed open.
+std::string OpenFailedText(OpenFailure failure, uint64_t fileBytes);
+// "有" the size as status panel 3 gives it, and that it does not fit in the
+// program's memory: the end of the messages of a view that could not be made.
+std::string BeyondMemoryText(uint64_t bytes);
+
+// Maps bytes of a file mapping from offset, as MapViewOfFile does; every view
+// of the image, the WorkFile and a host file is made here. nullptr when it
+// cannot be made (in a 32-bit process, mostly: no room left for its size).
+void* MapFileView(HANDLE mapping, DWORD access, uint64_t offset, size_t bytes);
+// Lets tests stand in for an address space without room: views of more than
+// bytes then fail as a full one makes them fail. 0 lifts the limit.
+void LimitFileViews(size_t bytes);
 
 // Releases the WorkFile (and deletes it), picks the next WorkFileName, releases
 // the previous image, then opens path for reading with exclusive sharing and
 // maps all of it read-only. Returns the view, also stored in ImageView;
-// nullptr for an empty file, a file that cannot be opened, or a failed mapping,
-// in which case nothing stays open. Touches no window.
+// nullptr, with status.failure saying why, for a file that cannot be opened,
+// an empty one, one of 4 GiB or more (refused before anything is mapped) or a
+// failed mapping, in which case nothing stays open. Touches no window.
 const uint8_t* OpenImageFile(const std::string& path, ImageStatusTexts& status);
 // Unmaps and closes the image and drops its chunk index; ImageView nullptr,
 // ImageSize 0. Called on the interface thread when no worker runs.

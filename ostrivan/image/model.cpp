@@ -1,7 +1,6 @@
 #include "model.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 NodeEntry* NodeTable = nullptr;
@@ -159,12 +158,12 @@ size_t RunEntryList::EntryHolding(PageSource source, PageRef page) const {
 
 // ---- Service routines ----------------------------------------------------------
 
-std::string SizeText(uint32_t bytes) {
-  uint64_t hundredths = (static_cast<uint64_t>(bytes) * 100 + 1024 * 1024 / 2) / (1024 * 1024);
-  char text[32];
-  snprintf(text, sizeof text, "%u.%02uMB", static_cast<unsigned>(hundredths / 100),
-           static_cast<unsigned>(hundredths % 100));
-  return text;
+std::string SizeText(uint64_t bytes) {
+  const uint64_t mib = 1024 * 1024;
+  // Whole MiB apart, so that no file size overflows the hundredths.
+  uint64_t hundredths = bytes / mib * 100 + (bytes % mib * 100 + mib / 2) / mib;
+  std::string cents = std::to_string(hundredths % 100);
+  return std::to_string(hundredths / 100) + "." + (cents.size() < 2 ? "0" : "") + cents + "MB";
 }
 
 void FillBytes(void* buffer, int count, int flag) {

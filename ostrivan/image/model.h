@@ -228,7 +228,7 @@ inline ByteView ImageBytes() { return ByteView(ImageView, ImageView ? ImageSize 
 inline ByteView WorkBytes() { return ByteView(WorkView, WorkView ? WorkFileSize : 0); }
 
 // Size text of status panel 3: bytes / 1024 / 1024 with two decimals, rounded half up, then "MB".
-std::string SizeText(uint32_t bytes);
+std::string SizeText(uint64_t bytes);
 // Sets count bytes to 0xFF (flag 1) or 0x00 (flag 0); any other flag, or a
 // count of 0 or less, writes nothing.
 void FillBytes(void* buffer, int count, int flag);

@@ -36,8 +36,13 @@ void DefaultRootPage(uint8_t* dst);
 // Pages a node takes in the output: a regular file its header and one page
 // per chunk, everything else one page.
 uint64_t OutputPages(const ObjectRecord* r);
-// The largest output the rebuild makes; a larger one is refused.
-constexpr uint64_t MaxOutputBytes = 0x7FFF0000u;
+// The largest output the rebuild makes: the most whole pages below 4 GiB,
+// since an image's size and page positions are 32-bit values. A larger one
+// is refused.
+constexpr uint64_t MaxOutputBytes = 0xFFFFFFFFu / PageSize * PageSize;
+static_assert(MaxOutputBytes + PageSize > 0xFFFFFFFFu, "no whole page more fits below 4 GiB");
+// Whether an output of that many pages is made.
+inline bool OutputFits(uint64_t pages) { return pages <= MaxOutputBytes / PageSize; }
 
 // The header page a record points to: the image page, or the WorkFile page
 // at its offset for an object added since the open.

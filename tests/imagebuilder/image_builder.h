@@ -114,6 +114,9 @@ bool WriteBytes(const std::string& path, const void* data, size_t size);
 inline bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   return WriteBytes(path, bytes.data(), bytes.size());
 }
+// Sets an existing file's length; what it gains reads as zero bytes and is
+// never written (sparse where Wine runs). False on failure.
+bool SetFileLength(const std::string& path, uint64_t size);
 
 // A fresh folder under the temporary folder, removed with all it holds when
 // the object goes.

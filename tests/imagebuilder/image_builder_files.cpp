@@ -63,6 +63,15 @@ bool WriteBytes(const std::string& path, const void* data, size_t size) {
   return ok;
 }
 
+bool SetFileLength(const std::string& path, uint64_t size) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  bool ok = SetFilePointerEx(f, end, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+  return CloseHandle(f) && ok;
+}
+
 ScratchFolder::ScratchFolder() {
   char temp[MAX_PATH + 1] = {};
   GetTempPathA(sizeof temp, temp);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Unit1.h"
@@ -134,10 +135,10 @@ protected:
       if (a.kind == cl::DialogKind::MessageBox) out.push_back(a);
     return out;
   }
-  void ExpectFailures(int n) {
+  void ExpectFailures(int n, const std::string& more = "") {
     std::vector<AskedDialog> boxes = Boxes();
     ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("有" + std::to_string(n) + "个对象添加失败！", boxes[0].text);
+    EXPECT_EQ("有" + std::to_string(n) + "个对象添加失败！" + more, boxes[0].text);
     EXPECT_EQ("提示", boxes[0].title);
     EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONINFORMATION), boxes[0].flags);
     EXPECT_EQ(cl::Application.Handle(), boxes[0].owner);
@@ -292,30 +293,38 @@ TEST_F(Add, OverwriteAnswersAndTheirAllStates) {
 }
 
 TEST_F(Add, AFailedReplaceLeavesTheOldEntry) {
-  ASSERT_TRUE(MakeFile(Host("hosts"), "new hosts"));
+  const size_t size = 1 << 20;
+  ASSERT_TRUE(MakeFile(Host("hosts"), PatternBytes(size)));
   HANDLE held = CreateFileA(HostPath("hosts").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
   struct Case {
     const char* name;
     bool held;
     uint16_t maxId;
-  } cases[] = {{"host file held by another program", true, 305}, {"no id left", false, 0xFFFF}};
+    size_t viewLimit;  // stands for an address space with no room for larger views
+    std::string more;  // the message's line after the count
+  } cases[] = {{"host file held by another program", true, 305, 0, ""},
+               {"no id left", false, 0xFFFF, 0, ""},
+               {"no room for the WorkFile's view with the file's pages", false, 305, size,
+                "\n文件“hosts”有1.00MB,超出本程序可用的内存。"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.held) CloseHandle(held);
+    if (!c.held && held != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(held, INVALID_HANDLE_VALUE));
     Open(SampleImage());
     Show("/etc");
     cl::TTreeNode* old = FindNode("/etc/hosts");
     MaxObjectId = c.maxId;
     dialogs_.asked.clear();
     dialogs_.QueueModal(OverwriteYes);
+    LimitFileViews(c.viewLimit);
     Run({HostPath("hosts")}, "");
+    LimitFileViews(0);
     EXPECT_EQ(old, FindNode("/etc/hosts"));
     EXPECT_EQ(old, NodeOf(NodeTable, 301));
     EXPECT_FALSE(InWorkFile(*RecordOf(old)));
     EXPECT_EQ((std::vector<std::string>{"sub", "hosts", "passwd"}), ListCaptions());
-    ExpectFailures(1);
-    EXPECT_EQ(2, Form4->ProgressBar1.Position());
+    ExpectFailures(1, c.more);
+    EXPECT_EQ(HostFileUnits(size), Form4->ProgressBar1.Position());
   }
 }
 

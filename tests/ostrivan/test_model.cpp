@@ -316,11 +316,13 @@ TEST(FillBytes, FlagAndCountDecideWhatIsWritten) {
 
 TEST(SizeText, TwoDecimalsRoundedHalfUp) {
   struct Case {
-    uint32_t bytes;
+    uint64_t bytes;
     const char* text;
   } cases[] = {
       {5242, "0.00MB"},   {5243, "0.01MB"},   {131071, "0.12MB"},
       {131072, "0.13MB"}, {0xFFFFFFFFu, "4096.00MB"},
+      {0x100000000u + 2112, "4096.00MB"},  // never its low 32 bits
+      {(5ull << 30) + 15 * 1024 * 1024 / 2, "5127.50MB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -118,6 +118,7 @@ TEST_F(OpenImageFileTest, LockedMissingOrEmptyFileGivesNoneAndReleasesThePreviou
   ASSERT_NE(INVALID_HANDLE_VALUE, other);
   EXPECT_EQ(nullptr, OpenImageFile(locked, status));
   CloseHandle(other);
+  EXPECT_EQ(OpenFailure::CannotOpen, status.failure);
   EXPECT_EQ(nullptr, ImageView);
   EXPECT_EQ(nullptr, ImageHandle);
   EXPECT_EQ(0u, ImageSize);
@@ -132,10 +133,42 @@ TEST_F(OpenImageFileTest, LockedMissingOrEmptyFileGivesNoneAndReleasesThePreviou
   std::string empty = MakeImage("empty.img", {});
   EXPECT_EQ(nullptr, OpenImageFile(empty, status));
   EXPECT_EQ(nullptr, ImageView);
+  EXPECT_EQ(OpenFailure::CannotOpen, status.failure);
+  EXPECT_EQ("无法打开选定的IMG文件！,可能其它程序正在使用。", OpenFailedText(status.failure, status.fileBytes));
   EXPECT_EQ("empty.img", status.fileName);
   EXPECT_EQ("0.00MB", status.sizeText);
   EXPECT_EQ(empty, status.hint);
   EXPECT_TRUE(Free(empty));
+}
+
+// Files that open but are not mapped: too large for the 32-bit model (its
+// low 32 bits would read as one root page), or for the room the address
+// space has left. Nothing stays open; the form's texts are Scan.FailedOpens'.
+TEST_F(OpenImageFileTest, FilesThatOpenButAreNotMappedSayWhy) {
+  testsupport::ImageBuilder root;
+  root.AddRoot();
+  std::string huge = images.File("huge.img");
+  ASSERT_TRUE(root.WriteTo(huge) && testsupport::SetFileLength(huge, 0x100000000u + PageSize));
+  std::string big = MakeImage("big.img", std::vector<uint8_t>(1572864, 0xFF));
+  struct Case {
+    std::string path;
+    size_t viewLimit;
+    OpenFailure failure;
+    const char* size;
+  } cases[] = {{huge, 0, OpenFailure::TooLarge, "4096.00MB"}, {big, 1 << 20, OpenFailure::NoRoom, "1.50MB"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ImageStatusTexts status;
+    LimitFileViews(c.viewLimit);
+    EXPECT_EQ(nullptr, OpenImageFile(c.path, status));
+    LimitFileViews(0);
+    EXPECT_EQ(nullptr, ImageMapping);
+    EXPECT_EQ(c.failure, status.failure);
+    EXPECT_EQ(c.size, status.sizeText);
+    EXPECT_TRUE(Free(c.path));
+  }
+  ImageStatusTexts status;
+  EXPECT_NE(nullptr, OpenImageFile(big, status));  // with room, the same file opens
 }
 
 TEST_F(OpenImageFileTest, PreviousWorkFileIsReleasedAndDeletedSoItsNumberIsReused) {

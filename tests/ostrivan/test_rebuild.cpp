@@ -323,7 +323,7 @@ TEST_F(Rebuild, OpenedImageAsOutputFailsAndLeavesItUntouched) {
   EXPECT_FALSE(IsWindowVisible(Form4->Handle()));
 }
 
-TEST_F(Rebuild, OutputTooLargeForOneMappingWritesNothing) {
+TEST_F(Rebuild, OutputPast4GiBIsRefusedAndWritesNothing) {
   std::map<std::string, std::string> files;
   Open(SampleImage(2048, files));
   auto* r = static_cast<ObjectRecord*>(FindNode("/etc/hosts")->Data);
@@ -333,7 +333,9 @@ TEST_F(Rebuild, OutputTooLargeForOneMappingWritesNothing) {
   Save(out, 0, 0);
   r->FileSize = size;
   ASSERT_FALSE(dialogs_.asked.empty());
-  EXPECT_EQ(dialogs_.asked.back().text, "无法创建IMG文件！,可能其它程序正在使用。");
+  EXPECT_EQ(dialogs_.asked.back().text, "无法创建IMG文件！重建后的IMG文件将超过4GB。");
+  EXPECT_EQ(dialogs_.asked.back().title, "提示");
+  EXPECT_EQ(dialogs_.asked.back().flags, static_cast<UINT>(MB_ICONINFORMATION));
   EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

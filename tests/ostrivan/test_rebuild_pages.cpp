@@ -96,4 +96,12 @@ TEST(RewriteHeader, PartialSourcePageReadsErasedPastTheEnd) {
   for (size_t i = 2088; i < PageSize; ++i) EXPECT_EQ(out[i], 0xFF) << i;
 }
 
+// The output's size and page positions are 32-bit: the most whole pages
+// below 4 GiB are made, one page more is refused.
+TEST(OutputFits, TheMostWholePagesBelow4GiB) {
+  const uint64_t pages = 2033601;  // 4294965312 bytes
+  EXPECT_TRUE(OutputFits(pages));
+  EXPECT_FALSE(OutputFits(pages + 1));  // 4294967424 bytes
+}
+
 }  // namespace

@@ -569,7 +569,9 @@ TEST_F(Scan, FailedOpens) {
   struct Case {
     const char* name;
     std::function<std::string()> make;  // the path chosen
-    bool opens;  // the file itself opens: its name and size reach the status bar
+    const char* size;  // status panel 3 when the file itself opens (its name and size reach the status bar)
+    const char* text = kOpenFailed;
+    size_t viewLimit = 0;  // stands for an address space with no room for larger views
   } cases[] = {
       {"empty file",
        [this] {
@@ -577,8 +579,8 @@ TEST_F(Scan, FailedOpens) {
          testsupport::WriteBytes(p, "", 0);
          return p;
        },
-       true},
-      {"missing file", [this] { return NewPath("missing.img"); }, false},
+       "0.00MB"},
+      {"missing file", [this] { return NewPath("missing.img"); }, nullptr},
       {"locked file",
        [this] {
          std::string p = NewPath("locked.img");
@@ -587,7 +589,24 @@ TEST_F(Scan, FailedOpens) {
          b.WriteTo(p);
          return p;
        },
-       false},
+       nullptr},
+      {"4 GiB and a page, a root in its low 32 bits: refused, not scanned",
+       [this] {
+         std::string p = NewPath("huge.img");
+         ImageBuilder b;
+         b.AddRoot();
+         b.WriteTo(p);
+         testsupport::SetFileLength(p, 0x100000000u + PageSize);
+         return p;
+       },
+       "4096.00MB", "无法打开选定的IMG文件！本程序只能读取小于4GB的IMG文件。"},
+      {"no room for a view of its size",
+       [this] {
+         std::string p = NewPath("big.img");
+         testsupport::WriteBytes(p, std::vector<uint8_t>(1572864, 0xFF));
+         return p;
+       },
+       "1.50MB", "无法打开选定的IMG文件！文件有1.50MB,超出本程序可用的内存。", 1 << 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -604,7 +623,9 @@ TEST_F(Scan, FailedOpens) {
     if (std::string(c.name) == "locked file")
       lock = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     dialogs_.asked.clear();
+    LimitFileViews(c.viewLimit);
     OpenPath(path);
+    LimitFileViews(0);
     if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
 
     ASSERT_EQ(dialogs_.asked.size(), 2u);
@@ -613,7 +634,7 @@ TEST_F(Scan, FailedOpens) {
     const AskedDialog& box = dialogs_.asked[1];
     EXPECT_EQ(box.kind, cl::DialogKind::MessageBox);
     EXPECT_EQ(box.title, "提示");
-    EXPECT_EQ(box.text, kOpenFailed);
+    EXPECT_EQ(box.text, c.text);
     EXPECT_EQ(box.flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
     EXPECT_EQ(box.owner, cl::Application.Handle());
 
@@ -628,10 +649,11 @@ TEST_F(Scan, FailedOpens) {
     EXPECT_EQ(CurrentFolderId(), 0);
     EXPECT_EQ(NodeTable[1].Node, NoNode);
     EXPECT_EQ(NodeOf(NodeTable, 1), nullptr);
-    EXPECT_EQ(Form1->StatusBar1.PanelText(1), c.opens ? FileNamePart(path) : before1);
-    EXPECT_EQ(Form1->StatusBar1.PanelText(3), c.opens ? "0.00MB" : before3);
-    EXPECT_EQ(Form1->StatusBar1.Hint(), c.opens ? path : "");
-    EXPECT_EQ(StatusBarTip(), c.opens ? path : "");
+    const bool opens = c.size != nullptr;
+    EXPECT_EQ(Form1->StatusBar1.PanelText(1), opens ? FileNamePart(path) : before1);
+    EXPECT_EQ(Form1->StatusBar1.PanelText(3), opens ? c.size : before3);
+    EXPECT_EQ(Form1->StatusBar1.Hint(), opens ? path : "");
+    EXPECT_EQ(StatusBarTip(), opens ? path : "");
     EXPECT_EQ(Form1->StatusBar1.PanelText(4), "");
     Form1->ToolButton1Click();  // "向上" has nothing to go to
     EXPECT_EQ(Form1->Edit2.Text(), "");

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks that a program is a 32-bit Windows GUI executable importing system DLLs only.
+# Checks that a program is a 32-bit Windows GUI executable, large-address-aware,
+# importing system DLLs only.
 set -u
 exe=$1
 info=$(file -b "$exe") || exit 1
@@ -8,7 +9,16 @@ case "$info" in
   "PE32 executable (GUI) Intel 80386"*) ;;
   *) echo "not a PE32 GUI program for the 80386"; exit 1 ;;
 esac
-dlls=$(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+headers=$(i686-w64-mingw32-objdump -p "$exe") || exit 1
+# Whole images are mapped at once: without the bit a 32-bit process gets 2 GiB
+# of address space, with it 4 GiB on 64-bit Windows.
+characteristics=$(printf '%s\n' "$headers" | sed -n 's/^Characteristics\s*0x//p')
+echo "characteristics: 0x$characteristics"
+if [ -z "$characteristics" ] || (( (16#$characteristics & 0x20) == 0 )); then
+  echo "not large-address-aware (COFF characteristics bit 0x20)"
+  exit 1
+fi
+dlls=$(printf '%s\n' "$headers" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 echo "imports:" $dlls
 for d in $dlls; do
   case "$d" in
