@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bits of a byte's column parities: CP0..CP5 in bits 0..5, P in bit 6.
@@ -85,8 +89,7 @@ inline uint32_t Parity64(uint64_t v) {
 // column bits of the xor of all bytes are the xor of the bytes' column bits,
 // and line bit k is the parity of the bytes whose index has bit k set. Index
 // bits 0-2 pick bytes inside a word (little-endian), bits 3-7 pick words.
-template <unsigned ParityBit>
-inline Parities AccumulateBlock(const uint8_t* table, const uint8_t* data) {
+inline Parities AccumulateBlockWords(const uint8_t* table, const uint8_t* data) {
   // Halving: at each level the odd words' xor is the parity word of the next
   // index bit, and neighbours are merged; one word is left, the xor of all.
   static_assert(DataEccBlock == 32 * 8, "five halvings of 32 words");
@@ -113,17 +116,78 @@ inline Parities AccumulateBlock(const uint8_t* table, const uint8_t* data) {
   return {table[folded & 0xFFu], line};
 }
 
+#if defined(__i386__) || defined(__x86_64__)
+// The same halving on 128-bit words: index bit 3 picks the 64-bit half of a
+// word, bits 4-7 the word. A 32-bit build has no 128-bit registers of its own
+// and takes about twice as long over 64-bit words. 32-bit Windows keeps the
+// stack aligned to 4 bytes only, and the 128-bit words spill to it: it is
+// inlined only into functions that align their own frame (OSTRIVAN_SSE2_FRAME).
+#if defined(__i386__)
+#define OSTRIVAN_SSE2_FRAME __attribute__((target("sse2"), force_align_arg_pointer))
+#else
+#define OSTRIVAN_SSE2_FRAME __attribute__((target("sse2")))
+#endif
+__attribute__((target("sse2"), always_inline)) inline Parities AccumulateBlockSse2(const uint8_t* table, const uint8_t* data) {
+  __m128i w[DataEccBlock / 16];
+  for (size_t k = 0; k < DataEccBlock / 16; ++k) w[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data) + k);
+  uint64_t y[4];
+  uint64_t halves[2];
+  size_t n = DataEccBlock / 16;
+  for (unsigned m = 0; m < 4; ++m) {
+    __m128i odd = _mm_setzero_si128();
+    for (size_t k = 0; k < n / 2; ++k) {
+      odd = _mm_xor_si128(odd, w[2 * k + 1]);
+      w[k] = _mm_xor_si128(w[2 * k], w[2 * k + 1]);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), odd);
+    y[m] = halves[0] ^ halves[1];
+    n /= 2;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), w[0]);
+  const uint64_t all = halves[0] ^ halves[1];
+  uint32_t folded = static_cast<uint32_t>(all ^ (all >> 32));
+  folded ^= folded >> 16;
+  folded ^= folded >> 8;
+  uint32_t line = Parity64(all & 0xFF00FF00FF00FF00ull) | Parity64(all & 0xFFFF0000FFFF0000ull) << 1 |
+                  Parity64(all & 0xFFFFFFFF00000000ull) << 2 | Parity64(halves[1]) << 3 | Parity64(y[0]) << 4 |
+                  Parity64(y[1]) << 5 | Parity64(y[2]) << 6 | Parity64(y[3]) << 7;
+  return {table[folded & 0xFFu], line};
+}
+
+OSTRIVAN_SSE2_FRAME Parities BlockSse2(const uint8_t* table, const uint8_t* data) {
+  return AccumulateBlockSse2(table, data);
+}
+#endif
+
+// SSE2 where the processor has it: always on x86-64; a 32-bit program asks,
+// since 32-bit Windows also runs on processors without it. OSTRIVAN_ECC_WORDS
+// keeps to 64-bit words, so that the tests reach that path too.
+#if defined(OSTRIVAN_ECC_WORDS) || !(defined(__i386__) || defined(__x86_64__))
+#define OSTRIVAN_ECC_SSE2 0
+#else
+#define OSTRIVAN_ECC_SSE2 1
+#if defined(__SSE2__)
+constexpr bool kSse2 = true;
+#else
+const bool kSse2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2") != 0;
+}();
+#endif
+#endif
+
+inline Parities AccumulateBlock(const uint8_t* table, const uint8_t* data) {
+#if OSTRIVAN_ECC_SSE2
+  if (kSse2) return BlockSse2(table, data);
+#endif
+  return AccumulateBlockWords(table, data);
+}
+
 inline uint32_t PrimeOf(const Parities& p, unsigned parityBit, uint32_t ones) {
   return p.line ^ (((p.col >> parityBit) & 1u) ? ones : 0u);
 }
 
-}  // namespace
-
-const std::array<uint8_t, 256> Yaffs2EccTable = kYaffs2;
-const std::array<uint8_t, 256> NandFlashEccTable = kNandFlash;
-
-void CalcYaffs2Ecc(const uint8_t* data, uint8_t* ecc) {
-  Parities p = AccumulateBlock<0>(kYaffs2.data(), data);
+inline void Yaffs2Triple(const Parities& p, uint8_t* ecc) {
   unsigned l = p.line & 0xFFu;
   unsigned lp = PrimeOf(p, 0, 0xFFu);
   ecc[0] = static_cast<uint8_t>(~Interleave(l, lp));
@@ -131,13 +195,7 @@ void CalcYaffs2Ecc(const uint8_t* data, uint8_t* ecc) {
   ecc[2] = static_cast<uint8_t>(~p.col | 0x03u);
 }
 
-void PackNandLineParity(uint8_t r2, uint8_t r3, uint8_t* out) {
-  out[0] = Interleave(r3 >> 4, r2 >> 4);
-  out[1] = Interleave(r3, r2);
-}
-
-void CalcNandFlashEcc(const uint8_t* data, uint8_t* ecc) {
-  Parities p = AccumulateBlock<6>(kNandFlash.data(), data);
+inline void NandFlashTriple(const Parities& p, uint8_t* ecc) {
   uint8_t r3 = static_cast<uint8_t>(p.line);
   uint8_t r2 = static_cast<uint8_t>(PrimeOf(p, 6, 0xFFu));
   uint8_t packed[2];
@@ -145,6 +203,36 @@ void CalcNandFlashEcc(const uint8_t* data, uint8_t* ecc) {
   ecc[0] = static_cast<uint8_t>(~packed[0]);
   ecc[1] = static_cast<uint8_t>(~packed[1]);
   ecc[2] = static_cast<uint8_t>((~p.col & 0x3Fu) << 2 | 0x03u);
+}
+
+#if OSTRIVAN_ECC_SSE2
+// A whole chunk in one SSE2 function, so that a 32-bit build aligns its frame
+// once a chunk rather than once a block.
+OSTRIVAN_SSE2_FRAME void ChunkEccSse2(const uint8_t* data, uint8_t* ecc, bool yaffs2) {
+  for (size_t i = 0; i < ChunkSize / DataEccBlock; ++i) {
+    const uint8_t* block = data + i * DataEccBlock;
+    if (yaffs2)
+      Yaffs2Triple(AccumulateBlockSse2(kYaffs2.data(), block), ecc + i * DataEccTriple);
+    else
+      NandFlashTriple(AccumulateBlockSse2(kNandFlash.data(), block), ecc + i * DataEccTriple);
+  }
+}
+#endif
+
+}  // namespace
+
+const std::array<uint8_t, 256> Yaffs2EccTable = kYaffs2;
+const std::array<uint8_t, 256> NandFlashEccTable = kNandFlash;
+
+void CalcYaffs2Ecc(const uint8_t* data, uint8_t* ecc) { Yaffs2Triple(AccumulateBlock(kYaffs2.data(), data), ecc); }
+
+void PackNandLineParity(uint8_t r2, uint8_t r3, uint8_t* out) {
+  out[0] = Interleave(r3 >> 4, r2 >> 4);
+  out[1] = Interleave(r3, r2);
+}
+
+void CalcNandFlashEcc(const uint8_t* data, uint8_t* ecc) {
+  NandFlashTriple(AccumulateBlock(kNandFlash.data(), data), ecc);
 }
 
 void CalcEccOther(const uint8_t* data, size_t n, uint8_t* record) {
@@ -159,6 +247,12 @@ void CalcTagsEcc(const uint8_t* tags, uint8_t* record) { CalcEccOther(tags, Tags
 
 void CalcChunkEcc(const uint8_t* data, uint8_t* ecc, uint8_t kind) {
   constexpr size_t blocks = ChunkSize / DataEccBlock;
+#if OSTRIVAN_ECC_SSE2
+  if (kSse2 && (kind == EccKindYaffs2 || kind == EccKindNandFlash)) {
+    ChunkEccSse2(data, ecc, kind == EccKindYaffs2);
+    return;
+  }
+#endif
   if (kind == EccKindYaffs2) {
     for (size_t i = 0; i < blocks; ++i) CalcYaffs2Ecc(data + i * DataEccBlock, ecc + i * DataEccTriple);
   } else if (kind == EccKindNandFlash) {
