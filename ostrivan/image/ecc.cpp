@@ -85,6 +85,18 @@ inline uint32_t Parity64(uint64_t v) {
   return x & 1u;
 }
 
+// A block's parities from the xor of its 64-bit words (all) and the parity
+// words of index bits 3-7 (y): index bits 0-2 pick bytes inside all.
+inline Parities FromHalving(const uint8_t* table, uint64_t all, const uint64_t (&y)[5]) {
+  uint32_t folded = static_cast<uint32_t>(all ^ (all >> 32));
+  folded ^= folded >> 16;
+  folded ^= folded >> 8;
+  uint32_t line = Parity64(all & 0xFF00FF00FF00FF00ull) | Parity64(all & 0xFFFF0000FFFF0000ull) << 1 |
+                  Parity64(all & 0xFFFFFFFF00000000ull) << 2;
+  for (unsigned m = 0; m < 5; ++m) line |= Parity64(y[m]) << (3 + m);
+  return {table[folded & 0xFFu], line};
+}
+
 // 256-byte blocks, a 64-bit word at a time. Both parities are linear: the
 // column bits of the xor of all bytes are the xor of the bytes' column bits,
 // and line bit k is the parity of the bytes whose index has bit k set. Index
@@ -106,14 +118,7 @@ inline Parities AccumulateBlockWords(const uint8_t* table, const uint8_t* data) 
     y[m] = odd;
     n /= 2;
   }
-  const uint64_t all = w[0];
-  uint32_t folded = static_cast<uint32_t>(all ^ (all >> 32));
-  folded ^= folded >> 16;
-  folded ^= folded >> 8;
-  uint32_t line = Parity64(all & 0xFF00FF00FF00FF00ull) | Parity64(all & 0xFFFF0000FFFF0000ull) << 1 |
-                  Parity64(all & 0xFFFFFFFF00000000ull) << 2 | Parity64(y[0]) << 3 | Parity64(y[1]) << 4 |
-                  Parity64(y[2]) << 5 | Parity64(y[3]) << 6 | Parity64(y[4]) << 7;
-  return {table[folded & 0xFFu], line};
+  return FromHalving(table, w[0], y);
 }
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -130,10 +135,10 @@ inline Parities AccumulateBlockWords(const uint8_t* table, const uint8_t* data) 
 __attribute__((target("sse2"), always_inline)) inline Parities AccumulateBlockSse2(const uint8_t* table, const uint8_t* data) {
   __m128i w[DataEccBlock / 16];
   for (size_t k = 0; k < DataEccBlock / 16; ++k) w[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data) + k);
-  uint64_t y[4];
+  uint64_t y[5];
   uint64_t halves[2];
   size_t n = DataEccBlock / 16;
-  for (unsigned m = 0; m < 4; ++m) {
+  for (unsigned m = 1; m < 5; ++m) {
     __m128i odd = _mm_setzero_si128();
     for (size_t k = 0; k < n / 2; ++k) {
       odd = _mm_xor_si128(odd, w[2 * k + 1]);
@@ -144,14 +149,8 @@ __attribute__((target("sse2"), always_inline)) inline Parities AccumulateBlockSs
     n /= 2;
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), w[0]);
-  const uint64_t all = halves[0] ^ halves[1];
-  uint32_t folded = static_cast<uint32_t>(all ^ (all >> 32));
-  folded ^= folded >> 16;
-  folded ^= folded >> 8;
-  uint32_t line = Parity64(all & 0xFF00FF00FF00FF00ull) | Parity64(all & 0xFFFF0000FFFF0000ull) << 1 |
-                  Parity64(all & 0xFFFFFFFF00000000ull) << 2 | Parity64(halves[1]) << 3 | Parity64(y[0]) << 4 |
-                  Parity64(y[1]) << 5 | Parity64(y[2]) << 6 | Parity64(y[3]) << 7;
-  return {table[folded & 0xFFu], line};
+  y[0] = halves[1];
+  return FromHalving(table, halves[0] ^ halves[1], y);
 }
 
 OSTRIVAN_SSE2_FRAME Parities BlockSse2(const uint8_t* table, const uint8_t* data) {
