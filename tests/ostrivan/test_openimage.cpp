@@ -141,36 +141,6 @@ TEST_F(OpenImageFileTest, LockedMissingOrEmptyFileGivesNoneAndReleasesThePreviou
   EXPECT_TRUE(Free(empty));
 }
 
-// Files that open but are not mapped: too large for the 32-bit model (its
-// low 32 bits would read as one root page), or for the room the address
-// space has left. Nothing stays open; the form's texts are Scan.FailedOpens'.
-TEST_F(OpenImageFileTest, FilesThatOpenButAreNotMappedSayWhy) {
-  testsupport::ImageBuilder root;
-  root.AddRoot();
-  std::string huge = images.File("huge.img");
-  ASSERT_TRUE(root.WriteTo(huge) && testsupport::SetFileLength(huge, 0x100000000u + PageSize));
-  std::string big = MakeImage("big.img", std::vector<uint8_t>(1572864, 0xFF));
-  struct Case {
-    std::string path;
-    size_t viewLimit;
-    OpenFailure failure;
-    const char* size;
-  } cases[] = {{huge, 0, OpenFailure::TooLarge, "4096.00MB"}, {big, 1 << 20, OpenFailure::NoRoom, "1.50MB"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    ImageStatusTexts status;
-    LimitFileViews(c.viewLimit);
-    EXPECT_EQ(nullptr, OpenImageFile(c.path, status));
-    LimitFileViews(0);
-    EXPECT_EQ(nullptr, ImageMapping);
-    EXPECT_EQ(c.failure, status.failure);
-    EXPECT_EQ(c.size, status.sizeText);
-    EXPECT_TRUE(Free(c.path));
-  }
-  ImageStatusTexts status;
-  EXPECT_NE(nullptr, OpenImageFile(big, status));  // with room, the same file opens
-}
-
 TEST_F(OpenImageFileTest, PreviousWorkFileIsReleasedAndDeletedSoItsNumberIsReused) {
   std::string path = MakeImage("a.img", std::vector<uint8_t>(PageSize, 0xFF));
   ImageStatusTexts status;

@@ -643,6 +643,8 @@ TEST_F(Scan, FailedOpens) {
     EXPECT_EQ(Form1->Edit1.Text(), "");
     EXPECT_EQ(Form1->Edit2.Text(), "");
     EXPECT_EQ(ImageView, nullptr);
+    EXPECT_EQ(ImageMapping, nullptr);
+    EXPECT_EQ(ImageHandle, nullptr);
     EXPECT_TRUE(Form1->ToolButton10->Enabled());
     EXPECT_TRUE(Form1->TreeView1.Enabled());
     EXPECT_FALSE(ScanRunning);
