@@ -101,8 +101,12 @@ bool TApplication::DispatchOne(MSG& msg) {
     terminated_ = true;
     return false;
   }
-  TranslateMessage(&msg);
-  DispatchMessageA(&msg);
+  // The keys that move between a form's controls and press its buttons are
+  // the form's before they are the control's, in every loop of the program.
+  if (msg.message != WM_KEYDOWN || !TForm::DialogKey(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
   if (AfterDispatch) AfterDispatch();
   return true;
 }
@@ -264,9 +268,10 @@ void TForm::Show() {
   ShowWindow(hwnd_, SW_SHOW);
   Realign();
   if (!wasVisible && OnShow) OnShow();
-  // Again after OnShow, which may have hidden or disabled the control that
-  // took the focus as the form was activated.
-  if (!wasVisible && modal_ && GetActiveWindow() == hwnd_) FocusControl();
+  // Chosen again after OnShow, which may have hidden or disabled the control
+  // that took the focus as the form was activated, or checked another radio
+  // button.
+  if (!wasVisible && modal_ && GetActiveWindow() == hwnd_) FocusControl(false);
 }
 
 namespace {
@@ -280,26 +285,71 @@ bool CanTakeFocus(HWND form, HWND control) {
   return true;
 }
 
-// The first tab stop below parent in tab order, which is the windows' order
-// (their creation order), depth first, past hidden and disabled windows. A
-// radio button is a tab stop only while it is checked: the system sees to it.
-HWND FirstTabStop(HWND parent) {
+// The tab stops below parent in tab order, which is the windows' order (their
+// creation order), depth first, past hidden and disabled windows. A radio
+// button is a tab stop only while it is checked: the system sees to it.
+void CollectTabStops(HWND parent, std::vector<HWND>& out) {
   for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
     const LONG style = GetWindowLongA(h, GWL_STYLE);
     if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
-    if (style & WS_TABSTOP) return h;
-    if (HWND inner = FirstTabStop(h)) return inner;
+    if (style & WS_TABSTOP)
+      out.push_back(h);
+    else
+      CollectTabStops(h, out);
   }
-  return nullptr;
+}
+
+HWND FirstTabStop(HWND parent) {
+  std::vector<HWND> stops;
+  CollectTabStops(parent, stops);
+  return stops.empty() ? nullptr : stops.front();
+}
+
+bool HasClass(HWND h, const char* name) {
+  char cls[32] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  return lstrcmpiA(cls, name) == 0;
+}
+
+LONG ButtonType(HWND h) {
+  return HasClass(h, "Button") ? GetWindowLongA(h, GWL_STYLE) & BS_TYPEMASK : -1;
+}
+
+bool IsPushButton(HWND h) {
+  const LONG type = ButtonType(h);
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+bool IsRadioButton(HWND h) {
+  const LONG type = ButtonType(h);
+  return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+bool IsMultiLineEdit(HWND h) { return HasClass(h, "Edit") && (GetWindowLongA(h, GWL_STYLE) & ES_MULTILINE); }
+
+// Gives control the focus as a key that reaches it would: a one-line edit
+// shows its whole text selected, ready to be typed over.
+void FocusByKey(HWND control) {
+  ::SetFocus(control);
+  if (!IsMultiLineEdit(control) && (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+    SendMessageA(control, EM_SETSEL, 0, -1);
 }
 }  // namespace
 
-bool TForm::FocusControl() {
+bool TForm::FocusControl(bool keepFocus) {
   HWND now = GetFocus();
-  if (now && IsChild(hwnd_, now)) return true;
+  if (keepFocus && now && IsChild(hwnd_, now)) return true;
   HWND target = lastFocus_ && IsChild(hwnd_, lastFocus_) && CanTakeFocus(hwnd_, lastFocus_)
                     ? lastFocus_
                     : FirstTabStop(hwnd_);
+  // A radio group is entered at its checked button, also when the form
+  // checked another one since the focus was there.
+  if (target && IsRadioButton(target) && SendMessageA(target, BM_GETCHECK, 0, 0) != BST_CHECKED) {
+    HWND checked = nullptr;
+    for (HWND h = GetWindow(GetParent(target), GW_CHILD); h && !checked; h = GetWindow(h, GW_HWNDNEXT))
+      if (IsRadioButton(h) && SendMessageA(h, BM_GETCHECK, 0, 0) == BST_CHECKED) checked = h;
+    target = checked && CanTakeFocus(hwnd_, checked) ? checked : FirstTabStop(hwnd_);
+  }
   if (!target) return false;
   ::SetFocus(target);
   return true;
@@ -385,7 +435,6 @@ int TForm::ShowModal() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    if (msg.message == WM_KEYDOWN && IsChild(hwnd_, msg.hwnd) && HandleDialogKey(msg.wParam)) continue;
     Application.DispatchOne(msg);
   }
   modal_ = false;
@@ -394,26 +443,89 @@ int TForm::ShowModal() {
   return ModalResult;
 }
 
-bool TForm::HandleDialogKey(WPARAM key) {
-  if (key == VK_RETURN) {
-    // Enter presses the default button, as in a dialog.
-    std::vector<TControl*> all;
-    CollectControls(all);
-    for (TControl* c : all) {
-      char cls[16] = {};
-      GetClassNameA(c->Handle(), cls, sizeof cls);
-      LONG style = GetWindowLongA(c->Handle(), GWL_STYLE);
-      if (lstrcmpiA(cls, "Button") == 0 && (style & 0x0F) == BS_DEFPUSHBUTTON && IsWindowEnabled(c->Handle())) {
-        SendMessageA(c->Handle(), BM_CLICK, 0, 0);
-        return true;
-      }
+bool TForm::DialogKey(const MSG& msg) {
+  HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  if (!root || !HasClass(root, kFormClass)) return false;
+  auto* form = dynamic_cast<TForm*>(FromHandle(root));
+  return form && form->HandleDialogKey(msg);
+}
+
+bool TForm::HandleDialogKey(const MSG& msg) {
+  const WPARAM key = msg.wParam;
+  const bool arrow = key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
+  if ((key != VK_TAB && key != VK_RETURN && key != VK_ESCAPE && !arrow) || GetKeyState(VK_CONTROL) < 0 ||
+      GetKeyState(VK_MENU) < 0)
+    return false;
+  HWND focus = msg.hwnd;
+  const LRESULT code = SendMessageA(focus, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&msg));
+  // A control that asks for every key (an in-place editor, an open drop-down
+  // list) keeps them. A multi-line edit asks so too, yet takes only Enter and
+  // the arrows: Tab and Escape belong to the form, as with a memo.
+  const bool multiLine = IsMultiLineEdit(focus);
+  if ((code & DLGC_WANTMESSAGE) && !multiLine) return false;
+  switch (key) {
+    case VK_TAB:
+      if (code & DLGC_WANTTAB) return false;
+      SelectNext(focus, GetKeyState(VK_SHIFT) < 0);
+      return true;
+    case VK_RETURN: {
+      if (multiLine) return false;
+      // The focused button, else the default one.
+      HWND button = IsPushButton(focus) ? focus : DefaultButton();
+      if (!button) return false;
+      SendMessageA(button, BM_CLICK, 0, 0);
+      return true;
     }
-  } else if (key == VK_ESCAPE && (GetWindowLongA(hwnd_, GWL_STYLE) & WS_SYSMENU)) {
-    // Escape closes a form that has a close box; the progress dialog has none.
-    Close();
-    return true;
+    case VK_ESCAPE:
+      // Escape closes a modal form that has a close box, as its cancel
+      // button would; the progress dialog and the overwrite prompt have none.
+      if (!modal_ || !(GetWindowLongA(hwnd_, GWL_STYLE) & WS_SYSMENU)) return false;
+      Close();
+      return true;
+    default:
+      if (!IsRadioButton(focus) || (code & DLGC_WANTARROWS)) return false;
+      SelectInGroup(focus, key == VK_RIGHT || key == VK_DOWN);
+      return true;
   }
-  return false;
+}
+
+void TForm::SelectNext(HWND from, bool backward) {
+  std::vector<HWND> stops;
+  CollectTabStops(hwnd_, stops);
+  if (stops.empty()) return;
+  const size_t n = stops.size();
+  // The stop that holds the focus: a combo box holds its edit.
+  auto at = std::find_if(stops.begin(), stops.end(), [&](HWND s) { return s == from || IsChild(s, from); });
+  size_t next = backward ? n - 1 : 0;
+  if (at != stops.end()) {
+    const size_t i = static_cast<size_t>(at - stops.begin());
+    next = backward ? (i + n - 1) % n : (i + 1) % n;
+  }
+  FocusByKey(stops[next]);
+}
+
+void TForm::SelectInGroup(HWND radio, bool forward) {
+  // The buttons of one radio group share its window; the move wraps at the
+  // ends and checks the button it reaches, as a click would.
+  std::vector<HWND> group;
+  for (HWND h = GetWindow(GetParent(radio), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (IsRadioButton(h) && IsWindowVisible(h) && IsWindowEnabled(h)) group.push_back(h);
+  auto at = std::find(group.begin(), group.end(), radio);
+  if (at == group.end()) return;
+  const size_t n = group.size(), i = static_cast<size_t>(at - group.begin());
+  HWND next = group[forward ? (i + 1) % n : (i + n - 1) % n];
+  ::SetFocus(next);
+  SendMessageA(next, BM_CLICK, 0, 0);
+}
+
+HWND TForm::DefaultButton() const {
+  std::vector<TControl*> all;
+  CollectControls(all);
+  for (TControl* c : all) {
+    HWND h = c->Handle();
+    if (ButtonType(h) == BS_DEFPUSHBUTTON && CanTakeFocus(hwnd_, h)) return h;
+  }
+  return nullptr;
 }
 
 TControl* TForm::FindControl(const std::string& name) const {
@@ -431,16 +543,20 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ACTIVATE:
       // The system gives an activated window the focus itself, where keys
-      // reach no control: a modal form hands it on to its control, as a
-      // dialog does, and keeps which one had it while it is inactive. A main
-      // form keeps the focus itself: a tree that took it would pick its
-      // first folder when none is selected, and show that.
-      if (!modal_) break;
+      // reach no control: a form keeps which control had it while it is
+      // inactive and hands it back, as a dialog does. Only a modal form
+      // picks the first control when none had it: given the focus, a main
+      // form's tree would pick its first folder when none is selected, and
+      // show that.
       if (LOWORD(wp) == WA_INACTIVE) {
         HWND f = GetFocus();
         if (f && IsChild(hwnd_, f)) lastFocus_ = f;
-      } else if (!HIWORD(wp) && FocusControl()) {
-        return 0;
+      } else if (!HIWORD(wp)) {
+        if (modal_ && FocusControl()) return 0;
+        if (!modal_ && lastFocus_ && IsChild(hwnd_, lastFocus_) && CanTakeFocus(hwnd_, lastFocus_)) {
+          ::SetFocus(lastFocus_);
+          return 0;
+        }
       }
       break;
     case WM_SETCURSOR:

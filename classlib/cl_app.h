@@ -134,17 +134,29 @@ public:
   void DestroyForm();
   // Looks a control up by name among all descendants.
   TControl* FindControl(const std::string& name) const;
+  // Hands a key message to the form that holds its window (the message
+  // loops do this for every key); true when the form used it.
+  static bool DialogKey(const MSG& msg);
 
 protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void Center();
-  // Enter and Escape in a modal form; true when the key was used.
-  bool HandleDialogKey(WPARAM key);
+  // Tab and Shift+Tab move the focus in tab order, the arrows move it between
+  // the buttons of a radio group and check the one they reach, Enter presses
+  // the focused button or else the default one, Escape closes a modal form
+  // with a close box. Keys that the focused control asks for stay its own.
+  // True when the key was used.
+  bool HandleDialogKey(const MSG& msg);
 
 private:
   // Gives the keyboard focus to the control of this modal form that had it
   // last, else to the first control in tab order; false when none can take it.
-  bool FocusControl();
+  // With keepFocus, a control of the form that has the focus keeps it.
+  bool FocusControl(bool keepFocus = true);
+  void SelectNext(HWND from, bool backward);
+  void SelectInGroup(HWND radio, bool forward);
+  // The enabled, shown default button; null when there is none.
+  HWND DefaultButton() const;
   HWND lastFocus_ = nullptr;
   bool modal_ = false;
   bool shownOnce_ = false;

@@ -135,6 +135,11 @@ void TControl::SetFocus() {
 
 bool TControl::Focused() const { return hwnd_ && GetFocus() == hwnd_; }
 
+void TControl::SetTabStop(bool on) {
+  const LONG style = GetWindowLongA(hwnd_, GWL_STYLE);
+  SetWindowLongA(hwnd_, GWL_STYLE, on ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+}
+
 void TControl::SetFont(TFont& font) {
   if (hwnd_) SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), TRUE);
 }

@@ -94,6 +94,8 @@ public:
   void SetShowHint(bool on);
   void SetFocus();
   bool Focused() const;
+  // Whether Tab stops at the control.
+  void SetTabStop(bool on);
   void SetFont(TFont& font);
   // What the control is, for listings ("TButton", "TTreeView"...).
   virtual const char* KindName() const = 0;

@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -27,11 +28,14 @@ std::string FilterWithNuls(const std::string& filter) {
   f.push_back('\0');
   return f;
 }
-// The common open or save dialog; buf receives the chosen name(s).
+// The common open or save dialog; buf receives the chosen name(s) and
+// nameOffset where the (first) name starts in it.
 bool RunFileDialog(bool save, HWND owner, const std::string& title, const std::string& filter,
                    const std::string& fileName, const std::string& initialDir, const std::string& defaultExt,
-                   DWORD flags, std::vector<char>& buf) {
-  fileName.copy(buf.data(), buf.size() - 1);
+                   DWORD flags, std::vector<char>& buf, WORD& nameOffset) {
+  // The dialog starts at the previous choice; a name that does not fit the
+  // buffer would start it nowhere.
+  if (fileName.size() < buf.size()) fileName.copy(buf.data(), buf.size() - 1);
   std::string filters = FilterWithNuls(filter);
   OPENFILENAMEA ofn{};
   ofn.lStructSize = sizeof ofn;
@@ -43,10 +47,29 @@ bool RunFileDialog(bool save, HWND owner, const std::string& title, const std::s
   ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
   ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
   ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | flags;
-  return save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+  const bool ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+  nameOffset = ofn.nFileOffset;
+  return ok;
 }
 
 }  // namespace
+
+std::vector<std::string> ChosenFiles(const std::vector<char>& buf, size_t nameOffset, bool multiSelect) {
+  // The buffer may still hold the tail of a longer earlier name past the
+  // first NUL: only the offset tells whether names follow the folder.
+  const size_t first = std::find(buf.begin(), buf.end(), '\0') - buf.begin();
+  if (!multiSelect || nameOffset == 0 || nameOffset <= first || nameOffset >= buf.size())
+    return first ? std::vector<std::string>{std::string(buf.data(), first)} : std::vector<std::string>{};
+  std::string dir(buf.data(), first);
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  std::vector<std::string> files;
+  for (size_t at = nameOffset; at < buf.size() && buf[at];) {
+    const size_t end = std::find(buf.begin() + at, buf.end(), '\0') - buf.begin();
+    files.push_back(dir + std::string(buf.data() + at, end - at));
+    at = end + 1;
+  }
+  return files;
+}
 
 void SetDialogHook(DialogHook hook) {
   std::lock_guard<std::mutex> hold(hookLock);
@@ -196,18 +219,11 @@ bool TOpenDialog::Execute() {
   }
   std::vector<char> buf(MultiSelect ? 65536 : MAX_PATH, '\0');
   DWORD flags = OFN_FILEMUSTEXIST | (MultiSelect ? OFN_ALLOWMULTISELECT : 0);
-  if (!RunFileDialog(false, Owner, Title, Filter, FileName, InitialDir, DefaultExt, flags, buf)) return false;
-  // Several files come as the folder, then the names, each NUL-terminated.
-  const char* p = buf.data();
-  std::string first = p;
-  p += first.size() + 1;
-  if (!*p) {
-    Files.push_back(first);
-  } else {
-    std::string dir = first;
-    if (!dir.empty() && dir.back() != '\\') dir += '\\';
-    for (; *p; p += strlen(p) + 1) Files.push_back(dir + p);
-  }
+  WORD nameOffset = 0;
+  if (!RunFileDialog(false, Owner, Title, Filter, FileName, InitialDir, DefaultExt, flags, buf, nameOffset))
+    return false;
+  Files = ChosenFiles(buf, nameOffset, MultiSelect);
+  if (Files.empty()) return false;
   FileName = Files.front();
   return true;
 }
@@ -226,7 +242,9 @@ bool TSaveDialog::Execute() {
     return true;
   }
   std::vector<char> buf(MAX_PATH, '\0');
-  if (!RunFileDialog(true, Owner, Title, Filter, FileName, InitialDir, DefaultExt, 0, buf)) return false;
+  WORD nameOffset = 0;
+  if (!RunFileDialog(true, Owner, Title, Filter, FileName, InitialDir, DefaultExt, 0, buf, nameOffset))
+    return false;
   FileName = buf.data();
   return true;
 }

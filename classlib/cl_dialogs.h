@@ -51,6 +51,11 @@ bool InputQuery(const std::string& title, const std::string& prompt, std::string
 // An input box that gives back the default text when cancelled.
 std::string InputBox(const std::string& title, const std::string& prompt, const std::string& defaultText);
 
+// The names an open dialog returned in buf: one name, or with several the
+// folder, then each name after a NUL. nameOffset is the dialog's offset of the
+// (first) name: several were chosen only when it lies past the first NUL.
+std::vector<std::string> ChosenFiles(const std::vector<char>& buf, size_t nameOffset, bool multiSelect);
+
 // Common open and save dialogs.
 class TOpenDialog {
 public:

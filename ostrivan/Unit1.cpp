@@ -217,8 +217,11 @@ TForm1::TForm1() {
   Button1.SetBounds(8, 48, 113, 41);
   ListView1.Name = "ListView1";
   ListView1.SetAlign(cl::alClient);
-  // The trigger button lies under the list: the user never sees it.
+  // The trigger button lies under the list: the user never sees it, and the
+  // keyboard never reaches it (Enter there would open the progress dialog
+  // with no worker to close it).
   SetWindowPos(Button1.Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Button1.SetTabStop(false);
 
   N1 = &PopupMenu1.Add("N1", "打开");
   PopupMenu1.AddSeparator();

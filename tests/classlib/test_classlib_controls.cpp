@@ -554,6 +554,56 @@ TEST(ModalForm, EnterPressesTheDefaultButtonAndEscapeClosesOnlyWithACloseBox) {
   }
 }
 
+// Keys alone work a form: Tab and Shift+Tab walk the tab stops in window
+// order past disabled and hidden controls, a radio group is entered at its
+// checked button and the arrows check the button they reach, Enter presses the
+// focused button before the default one, and a memo keeps Enter.
+TEST(ModalForm, KeysMoveTheFocusInTabOrder) {
+  const WPARAM tab = VK_TAB, back = VK_TAB | KeyInModalLoop::kShift;
+  enum Stop { kEdit, kRadioA, kRadioB, kRadioC, kMemo, kOk, kCancel, kNone };
+  struct Case {
+    const char* name;
+    std::vector<WPARAM> keys;
+    std::vector<Stop> trail;  // the focus before each key and after the last
+    int result, checked;
+  } cases[] = {
+      {"tab walks the stops", {tab, tab, tab, tab, tab}, {kEdit, kRadioB, kMemo, kOk, kCancel, kEdit},
+       KeyInModalLoop::kLeftOpen, 1},
+      {"shift tab walks back", {back, back, back}, {kEdit, kCancel, kOk, kMemo}, KeyInModalLoop::kLeftOpen, 1},
+      {"arrows check the button they reach", {tab, VK_DOWN, VK_DOWN, VK_LEFT, tab},
+       {kEdit, kRadioB, kRadioC, kRadioA, kRadioC, kMemo}, KeyInModalLoop::kLeftOpen, 2},
+      {"enter presses the focused button", {back, VK_RETURN}, {kEdit, kCancel}, cl::mrCancel, 1},
+      {"enter in an edit presses the default", {VK_RETURN}, {kEdit}, cl::mrOk, 1},
+      {"enter in the memo stays there", {back, back, back, VK_RETURN}, {kEdit, kCancel, kOk, kMemo, kMemo},
+       KeyInModalLoop::kLeftOpen, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cl::TForm dialog;
+    dialog.Position = cl::poDesigned;
+    dialog.SetBorderStyle(cl::bsDialog, true);
+    cl::TEdit edit(&dialog), disabled(&dialog), hidden(&dialog);
+    disabled.SetEnabled(false);
+    hidden.SetVisible(false);
+    cl::TRadioGroup group(&dialog, "组");
+    group.SetItems({"a", "b", "c"});
+    group.SetItemIndex(1);
+    cl::TMemo memo(&dialog);
+    cl::TButton ok(&dialog, "确定"), cancel(&dialog, "取消");
+    ok.ModalResult = cl::mrOk;
+    ok.SetDefault(true);
+    cancel.ModalResult = cl::mrCancel;
+    const HWND stops[] = {edit.Handle(), group.ItemHandle(0), group.ItemHandle(1), group.ItemHandle(2),
+                          memo.Handle(),  ok.Handle(),         cancel.Handle()};
+    KeyInModalLoop keys(dialog, c.keys);
+    EXPECT_EQ(dialog.ShowModal(), c.result);
+    std::vector<Stop> trail;
+    for (HWND h : keys.Targets()) trail.push_back(static_cast<Stop>(std::find(stops, stops + kNone, h) - stops));
+    EXPECT_EQ(trail, c.trail);
+    EXPECT_EQ(group.ItemIndex(), c.checked);
+  }
+}
+
 // Closes the first window other than the one kept that becomes active, by a
 // message posted as it activates: the close arrives from inside the modal
 // loop, once the window is up, as the user's would.

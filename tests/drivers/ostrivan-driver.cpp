@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -78,6 +79,11 @@ const char kHelp[] =
     "                    worker has ended\n"
     "  add-dir PATH      \"添加目录\" with the folder chooser answered PATH; returns\n"
     "                    when the worker has ended\n"
+    "  dialog-open PATH  the open command through the system's own open dialog,\n"
+    "                    PATH typed into it; prints OPENED<TAB>the image path\n"
+    "                    (empty when none is open) once the scan has ended\n"
+    "  room              ROOM<TAB>three largest free regions<TAB>all free address\n"
+    "                    space, in MiB\n"
     "  overwrite yes|all|none|no  the answer for the next overwrite prompt (\"是\",\n"
     "                    \"全是\", \"全否\", \"否\"); a prompt with no answer queued is\n"
     "                    closed without one (skips that file and every later one)\n";
@@ -150,7 +156,8 @@ void PrintTree() {
 const char* const kCommands[] = {"controls", "click", "answer", "close", "open", "tree", "status", "ls",
                                  "cd", "export-all", "extract", "cancel-after", "save", "screenshot",
                                  "input", "input-cancel", "select", "mkdir", "delete", "rename", "chmod",
-                                 "uid", "gid", "props", "add-files", "add-dir", "overwrite"};
+                                 "uid", "gid", "props", "add-files", "add-dir", "overwrite", "dialog-open",
+                                 "room"};
 
 bool IsCommand(const std::string& word) {
   for (const char* c : kCommands)
@@ -158,6 +165,28 @@ bool IsCommand(const std::string& word) {
   return false;
 }
 
+
+// The free address space of the process: its three largest free regions and
+// all of it, in MiB.
+void PrintRoom() {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  std::vector<SIZE_T> free;
+  SIZE_T total = 0;
+  MEMORY_BASIC_INFORMATION mbi;
+  for (auto* p = static_cast<char*>(si.lpMinimumApplicationAddress);
+       p < si.lpMaximumApplicationAddress && VirtualQuery(p, &mbi, sizeof mbi); p += mbi.RegionSize) {
+    if (mbi.State != MEM_FREE) continue;
+    free.push_back(mbi.RegionSize);
+    total += mbi.RegionSize;
+  }
+  std::sort(free.rbegin(), free.rend());
+  free.resize(3);
+  char line[128];
+  snprintf(line, sizeof line, "ROOM\t%.1f\t%.1f\t%.1f\t%.1f\n", free[0] / 1048576.0, free[1] / 1048576.0,
+           free[2] / 1048576.0, total / 1048576.0);
+  Print(line, false);
+}
 
 // Runs the message loop until no scan or worker runs any more.
 void WaitForWorkers() {
@@ -238,6 +267,19 @@ int main() {
       dialogs.QueueText(AnsiFromUtf8Text(path));
       Form1->ToolButton10->Click();
       WaitForWorkers();
+    } else if (cmd == "dialog-open") {
+      std::string path = needArg(cmd);
+      if (status) break;
+      dialogs.realKinds = {cl::DialogKind::OpenFile};
+      {
+        RealDialogAnswer answer({AnsiFromUtf8Text(path)});
+        Form1->ToolButton10->Click();
+        WaitForWorkers();
+      }
+      dialogs.realKinds.clear();
+      Print("OPENED\t" + Form1->Edit1.Text() + "\n");
+    } else if (cmd == "room") {
+      PrintRoom();
     } else if (cmd == "export-all") {
       std::string dir = needArg(cmd);
       if (status) break;

@@ -122,7 +122,8 @@ bool SetFileLength(const std::string& path, uint64_t size);
 // the object goes.
 class ScratchFolder {
 public:
-  ScratchFolder();
+  // A new folder in parent (ending in "\"), or in the temporary folder.
+  explicit ScratchFolder(const std::string& parent = "");
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;

@@ -72,10 +72,11 @@ bool SetFileLength(const std::string& path, uint64_t size) {
   return CloseHandle(f) && ok;
 }
 
-ScratchFolder::ScratchFolder() {
+ScratchFolder::ScratchFolder(const std::string& parent) {
   char temp[MAX_PATH + 1] = {};
-  GetTempPathA(sizeof temp, temp);
-  std::string base = std::string(temp) + "ostrivan-test-" + std::to_string(GetCurrentProcessId()) + "-";
+  if (parent.empty()) GetTempPathA(sizeof temp, temp);
+  std::string base = (parent.empty() ? std::string(temp) : parent) + "ostrivan-test-" +
+                     std::to_string(GetCurrentProcessId()) + "-";
   for (unsigned n = 0;; ++n) {
     std::string candidate = base + std::to_string(n);
     if (CreateDirectoryA(candidate.c_str(), nullptr)) {

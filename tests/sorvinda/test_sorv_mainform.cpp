@@ -1,5 +1,8 @@
 // The download manager's main window: start-up, log view, branch lists and
 // button states, the browse commands, the folder chooser and the help.
+#include <algorithm>
+#include <functional>
+
 #include "Unit3.h"
 #include "Unit4.h"
 #include "Unit6.h"
@@ -380,6 +383,53 @@ TEST_F(SorvMain, FolderChooserOpensOnAClickAndMakesNewFolders) {
   EXPECT_EQ(asked[3].text, "输入有误！");
   EXPECT_EQ(asked[3].flags, static_cast<UINT>(MB_ICONINFORMATION));
   EXPECT_EQ(asked[3].owner, cl::Application.Handle());
+}
+
+// Whether the focus was at control (an editable combo box's edit is its own).
+bool Reached(const std::vector<HWND>& focus, const cl::TControl* c) {
+  return std::find_if(focus.begin(), focus.end(),
+                      [&](HWND h) { return h == c->Handle() || IsChild(c->Handle(), h); }) != focus.end();
+}
+
+// Every control a user works with is reached by Tab, in the main window and
+// in the dialogs, and Shift+Tab goes back.
+TEST_F(SorvMain, TabReachesEveryControl) {
+  for (cl::TButton* b : {&Form1->Button3, &Form1->Button1, &Form1->Button5}) b->SetEnabled(true);
+  Form1->ComboBox1.SetFocus();
+  // Round the window once, from the first control Tab reaches.
+  std::vector<HWND> reached{PressKey(*Form1, VK_TAB)};
+  for (int i = 0; i < 20; ++i) {
+    HWND at = PressKey(*Form1, VK_TAB);
+    if (at == reached.front()) break;
+    reached.push_back(at);
+  }
+  for (cl::TControl* c : std::vector<cl::TControl*>{&Form1->Button3, &Form1->Button1, &Form1->ComboBox2,
+                                                    &Form1->Button5, &Form1->Button4, &Form1->Button2,
+                                                    &Form1->Memo1}) {
+    SCOPED_TRACE(c->Caption());
+    EXPECT_TRUE(Reached(reached, c));
+  }
+  const HWND first = reached.front();
+  EXPECT_NE(PressKey(*Form1, VK_TAB), first);
+  EXPECT_EQ(PressKey(*Form1, VK_TAB | KeyInModalLoop::kShift), first);
+
+  struct Dialog {
+    cl::TForm* form;
+    std::function<void()> show;
+    std::vector<cl::TControl*> controls;
+  } dialogs[] = {{Form3, [] { Form1->Button2Click(); }, {&Form3->DriveComboBox1, &Form3->Button3, &Form3->Button2}},
+                 {Form6, [] { Form1->Label2.OnClick(&Form1->Label2); }, {&Form6->Memo1, &Form6->Button1}}};
+  for (const Dialog& d : dialogs) {
+    SCOPED_TRACE(d.form->Caption());
+    dialogs_.realForms.push_back(d.form);
+    KeyInModalLoop keys(*d.form, std::vector<WPARAM>(8, VK_TAB));
+    d.show();
+    EXPECT_EQ(d.form->ModalResult, KeyInModalLoop::kLeftOpen);
+    for (cl::TControl* c : d.controls) {
+      SCOPED_TRACE(c->Caption());
+      EXPECT_TRUE(Reached(keys.Targets(), c));
+    }
+  }
 }
 
 // ---- Help and the window -----------------------------------------------------------------

@@ -1,6 +1,9 @@
 #include "session.h"
 
+#include <dlgs.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,6 +44,11 @@ cl::DialogAnswer ScriptedDialogs::Answer(const cl::DialogRequest& req) {
   a.value = req.value;
   asked.push_back(a);
   if (onAsked) onAsked(a);
+  if (std::find(realKinds.begin(), realKinds.end(), req.kind) != realKinds.end()) {
+    LeaveCriticalSection(&lock_);
+    ans.result = cl::DialogAnswer::kRunReal;
+    return ans;
+  }
   switch (req.kind) {
     case cl::DialogKind::MessageBox: {
       UINT type = req.flags & MB_TYPEMASK;
@@ -88,30 +96,149 @@ cl::DialogAnswer ScriptedDialogs::Answer(const cl::DialogRequest& req) {
   return ans;
 }
 
-KeyInModalLoop::KeyInModalLoop(cl::TForm& form, WPARAM key) {
+namespace {
+void PostKey(WPARAM key) {
+  // The key state is the thread's own: Shift held for this key alone.
+  BYTE state[256];
+  GetKeyboardState(state);
+  state[VK_SHIFT] = (key & KeyInModalLoop::kShift) ? 0x80 : 0;
+  SetKeyboardState(state);
+  PostMessageA(GetFocus(), WM_KEYDOWN, key & 0xFFFF, 1);
+}
+void ReleaseShift() {
+  BYTE state[256];
+  GetKeyboardState(state);
+  state[VK_SHIFT] = 0;
+  SetKeyboardState(state);
+}
+}  // namespace
+
+HWND PressKey(cl::TForm& form, WPARAM key) {
+  // Another program on the display may have taken the activation: the form
+  // gets it back, and with it the focus it had.
+  SetActiveWindow(form.Handle());
+  PostKey(key);
+  cl::Application.ProcessMessages();
+  ReleaseShift();
+  SetActiveWindow(form.Handle());
+  return GetFocus();
+}
+
+KeyInModalLoop::KeyInModalLoop(cl::TForm& form, std::vector<WPARAM> keys) {
   form_ = &form;
-  key_ = key;
-  pressed_ = false;
-  target_ = nullptr;
+  keys_ = std::move(keys);
+  targets_.clear();
   // A timer's message comes only when nothing else waits: after the form's
-  // showing and after the key's own message.
+  // showing and after each key's own messages.
   timer_ = SetTimer(nullptr, 0, 0, Tick);
 }
 
-KeyInModalLoop::~KeyInModalLoop() { KillTimer(nullptr, timer_); }
+KeyInModalLoop::~KeyInModalLoop() {
+  KillTimer(nullptr, timer_);
+  ReleaseShift();
+}
 
 void CALLBACK KeyInModalLoop::Tick(HWND, UINT, UINT_PTR, DWORD) {
   if (!form_->IsModal()) return;
-  if (pressed_) {
-    form_->SetModalResult(kLeftOpen);
-    return;
-  }
-  pressed_ = true;
+  ReleaseShift();
   // The user presses keys in the window in front: the form is made active
   // again should another program on the display have taken the activation.
   SetActiveWindow(form_->Handle());
-  target_ = GetFocus();
-  PostMessageA(target_, WM_KEYDOWN, key_, 1);
+  targets_.push_back(GetFocus());
+  if (targets_.size() > keys_.size()) {
+    form_->SetModalResult(kLeftOpen);
+    return;
+  }
+  PostKey(keys_[targets_.size() - 1]);
+}
+
+RealDialogAnswer::RealDialogAnswer(std::vector<std::string> texts, Ending ending)
+    : texts_(std::move(texts)), ending_(ending) {
+  dialog_ = nullptr;
+  shown_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  hook_ = SetWindowsHookExA(WH_CALLWNDPROC, Proc, nullptr, GetCurrentThreadId());
+  thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+RealDialogAnswer::~RealDialogAnswer() {
+  UnhookWindowsHookEx(hook_);
+  // A dialog that never came ends the wait at once; the thread's last
+  // message to a dialog that went meanwhile is served while it ends.
+  SetEvent(shown_);
+  while (MsgWaitForMultipleObjects(1, &thread_, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  CloseHandle(thread_);
+  CloseHandle(shown_);
+}
+
+LRESULT CALLBACK RealDialogAnswer::Proc(int code, WPARAM wp, LPARAM lp) {
+  // A dialog's own loop tells its owner when it first waits for input: the
+  // dialog is then set up, and the user can start.
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lp);
+  if (code == HC_ACTION && call->message == WM_ENTERIDLE && call->wParam == MSGF_DIALOGBOX && !dialog_) {
+    dialog_ = reinterpret_cast<HWND>(call->lParam);
+    SetEvent(shown_);
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+DWORD WINAPI RealDialogAnswer::Run(void* p) {
+  auto* self = static_cast<RealDialogAnswer*>(p);
+  // The program's own time limit ends a test whose dialog never comes.
+  WaitForSingleObject(shown_, INFINITE);
+  HWND dlg = dialog_;
+  for (const std::string& text : self->texts_) {
+    if (!dlg || !IsWindow(dlg)) break;
+    const std::wstring wide = cl::WideFromAnsi(text);
+    DWORD_PTR r = 0;
+    const UINT flags = SMTO_NORMAL;
+    if (FindWindowExA(dlg, nullptr, "SysTreeView32", nullptr)) {
+      // The folder chooser: moved to the folder as a user's clicks would.
+      HWND tree = FindWindowExA(dlg, nullptr, "SysTreeView32", nullptr);
+      const std::wstring last = wide.substr(wide.find_last_of(L'\\') + 1);
+      bool there = false;
+      for (int attempt = 0; attempt < 20 && !there; ++attempt) {
+        SendMessageTimeoutW(dlg, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(wide.c_str()), flags, 30000, &r);
+        wchar_t shown[MAX_PATH] = {};
+        TVITEMW item{};
+        item.mask = TVIF_TEXT;
+        item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        item.pszText = shown;
+        item.cchTextMax = MAX_PATH;
+        SendMessageTimeoutW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item), flags, 30000, &r);
+        there = item.hItem && lstrcmpiW(shown, last.c_str()) == 0;
+      }
+      // A folder the chooser could not go to leaves another one selected,
+      // which OK would hand on: the user cancels instead.
+      if (!there) {
+        SendMessageTimeoutW(dlg, WM_COMMAND, IDCANCEL, 0, flags, 30000, &r);
+        break;
+      }
+    } else {
+      // The name field: the combo box of an open or save dialog, the edit of
+      // the older layout, or an input box's edit.
+      HWND name = GetDlgItem(dlg, cmb13);
+      if (!name) name = GetDlgItem(dlg, edt1);
+      if (!name) name = FindWindowExA(dlg, nullptr, "Edit", nullptr);
+      SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), flags, 30000, &r);
+      if (self->ending_ == kEnterKey) {
+        InterlockedIncrement(&self->typed_);
+        // Posted, as the keyboard's keys are: the dialog's own loop reads it.
+        PostMessageW(name, WM_KEYDOWN, VK_RETURN, 1);
+        continue;
+      }
+    }
+    InterlockedIncrement(&self->typed_);
+    SendMessageTimeoutW(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDOK)),
+                        flags, 30000, &r);
+  }
+  // A dialog that refused the last text would wait for a user: it is
+  // cancelled, and the test fails on what it got.
+  if (dlg && self->ending_ == kOkButton && IsWindowVisible(dlg))
+    SendMessageTimeoutW(dlg, WM_COMMAND, IDCANCEL, 0, SMTO_NORMAL, 30000, nullptr);
+  return 0;
 }
 
 namespace {

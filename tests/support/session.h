@@ -42,6 +42,8 @@ public:
   void QueueModalAction(std::function<int(cl::TForm*)> action);
   // Modal forms that are always shown for real (the progress dialog).
   std::vector<const cl::TForm*> realForms;
+  // Kinds of the system's dialogs that run for real (RealDialogAnswer fills them).
+  std::vector<cl::DialogKind> realKinds;
 
   // Workers ask from their own threads: read asked through Asked() while one
   // may be running.
@@ -60,24 +62,61 @@ private:
   std::deque<std::function<int(cl::TForm*)>> modals_;
 };
 
-// Presses key as the user would once form runs modally: with the form active,
-// the key message is posted to the window that has the keyboard focus. A
-// form that the key left open is ended at the loop's next idle moment with
-// kLeftOpen, so a key that does nothing fails a test instead of hanging it.
+// Presses keys as the user would once form runs modally: with the form
+// active, each key message is posted, in turn, to the window that has the
+// keyboard focus (with kShift added, Shift is held down for it). A form that
+// the keys left open is ended at the loop's next idle moment with kLeftOpen,
+// so a key that does nothing fails a test instead of hanging it.
 class KeyInModalLoop {
 public:
   static constexpr int kLeftOpen = 99;
-  KeyInModalLoop(cl::TForm& form, WPARAM key);
+  static constexpr WPARAM kShift = 0x10000;
+  KeyInModalLoop(cl::TForm& form, std::vector<WPARAM> keys);
+  KeyInModalLoop(cl::TForm& form, WPARAM key) : KeyInModalLoop(form, std::vector<WPARAM>{key}) {}
   ~KeyInModalLoop();
-  HWND Target() const { return target_; }  // where the key went
+  HWND Target() const { return targets_.empty() ? nullptr : targets_.front(); }  // where the first key went
+  // Where each key went, then where the focus was once the last had been used.
+  const std::vector<HWND>& Targets() const { return targets_; }
 
 private:
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
   static inline cl::TForm* form_ = nullptr;
-  static inline WPARAM key_ = 0;
-  static inline bool pressed_ = false;
-  static inline HWND target_ = nullptr;
+  static inline std::vector<WPARAM> keys_;
+  static inline std::vector<HWND> targets_;
   UINT_PTR timer_;
+};
+
+// Presses key in form as the user would: with the form active, the key is
+// posted to the window that has the focus (Shift held down for it when
+// kShift is added) and the messages it leads to run. Returns the window that
+// has the focus then.
+HWND PressKey(cl::TForm& form, WPARAM key);
+
+// Answers the next real dialog of the program (an open, save or folder
+// dialog) from a second thread, as a user would: once a dialog window of the
+// program first waits for input, each text in turn goes into its name field, or a
+// folder chooser moves to it, and OK is pressed (or Enter, in an input box). Several texts take the user
+// through folders first. Typed() tells how many texts went in.
+class RealDialogAnswer {
+public:
+  // How each text is given: OK pressed, or the Enter key in the name field.
+  enum Ending { kOkButton, kEnterKey };
+  explicit RealDialogAnswer(std::vector<std::string> texts, Ending ending = kOkButton);
+  ~RealDialogAnswer();  // waits for the thread
+  RealDialogAnswer(const RealDialogAnswer&) = delete;
+  RealDialogAnswer& operator=(const RealDialogAnswer&) = delete;
+  int Typed() const { return typed_; }
+
+private:
+  static LRESULT CALLBACK Proc(int code, WPARAM wp, LPARAM lp);
+  static DWORD WINAPI Run(void* self);
+  static inline HWND dialog_ = nullptr;
+  static inline HANDLE shown_ = nullptr;
+  std::vector<std::string> texts_;
+  Ending ending_;
+  volatile LONG typed_ = 0;
+  HHOOK hook_;
+  HANDLE thread_;
 };
 
 // GBK (the ANSI code page) to UTF-8 and back, for output and arguments.
