@@ -21,9 +21,12 @@ stop_runs() {
     [ "$pid" != $$ ] && grep -qzxF -- "$run_mark" "$f" 2>/dev/null && kill -9 "$pid" 2>/dev/null
   done
 }
+# Only a test that failed ends processes: a passing run leaves none behind,
+# and the other tests' sessions share this Wine prefix.
 cleanup() {
+  local rc=$?
   trap - EXIT INT TERM HUP
-  stop_runs
+  [ "$rc" -eq 0 ] || stop_runs
   "$here/../gitbed/daemon.sh" stop "$work/state"
   rm -rf "$work"
 }
@@ -54,12 +57,12 @@ cd "$work"
 # test too.
 run_limit=${SORVINDA_E2E_RUN_LIMIT:-180}
 run() {
-  local out rc res
+  local out rc res started=$SECONDS
   res=$(mktemp "$work/run.XXXXXX")
   env "$run_mark" timeout -k 5 "$run_limit" "$here/../../scripts/wine-exec.sh" "$work/prog/sorvinda-driver.exe" "$@" \
     >"$res" 2>"$work/driver.err" </dev/null
   rc=$?
-  if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
+  if [ "$rc" -eq 124 ] || { [ "$rc" -eq 137 ] && [ $((SECONDS - started)) -ge "$run_limit" ]; }; then
     echo "--- the driver did not end within ${run_limit} s ($*)" >&2
     stop_runs
     : >"$res"
