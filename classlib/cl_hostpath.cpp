@@ -109,7 +109,10 @@ bool HostRoot::IsPlainBelow(const std::string& path, HostRoot* below) const {
 }
 
 bool HostRoot::IsPlainEntry(const std::string& name, HostRoot* below) const {
-  const std::wstring wide = WideFromAnsi(name);
+  return IsPlainEntry(WideFromAnsi(name), below);
+}
+
+bool HostRoot::IsPlainEntry(const std::wstring& wide, HostRoot* below) const {
   if (end_.empty() || wide.empty() || wide.find_first_of(L"\\/:*?") != std::wstring::npos || wide == L"." ||
       wide == L"..")
     return false;

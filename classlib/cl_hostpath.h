@@ -4,7 +4,8 @@
 // either reaches whatever it points at. The host's names are case-sensitive
 // there too, so a link may point at its own case twin. So every path the
 // programs delete or write beneath a folder the user chose is checked here
-// first. Paths are ANSI (the system code page).
+// first. Paths are ANSI (the system code page); names of entries listed
+// beneath a root may be wide.
 #pragma once
 #include <windows.h>
 
@@ -42,6 +43,10 @@ public:
   // The same for an entry of the root itself, name as the root's listing
   // gives it (FindFirstFile): the disk is not searched for the stored name.
   bool IsPlainEntry(const std::string& name, HostRoot* below = nullptr) const;
+  // The same for a name as the wide listing (FindFirstFileW) gives it: a
+  // name the code page cannot spell reads as "?" in the ANSI listing, which
+  // names no entry at all.
+  bool IsPlainEntry(const std::wstring& name, HostRoot* below = nullptr) const;
 
 private:
   bool EndsWhere(const std::wstring& full, const std::wstring& expected, HostRoot* below) const;

@@ -46,6 +46,8 @@ ImageIndexSlot& IndexSlot() {
 
 // The largest view tests let be made; 0 for no limit.
 std::atomic<size_t> viewLimit{0};
+// Whether tests let the mapping of an opened image fail.
+std::atomic<bool> mappingsFail{false};
 
 void DropImageChunkIndex() {
   ImageIndexSlot& slot = IndexSlot();
@@ -150,6 +152,8 @@ void* MapFileView(HANDLE mapping, DWORD access, uint64_t offset, size_t bytes) {
 
 void LimitFileViews(size_t bytes) { viewLimit.store(bytes); }
 
+void FailImageMappings(bool fail) { mappingsFail.store(fail); }
+
 std::string BeyondMemoryText(uint64_t bytes) { return "有" + SizeText(bytes) + ",超出本程序可用的内存。"; }
 
 std::string OpenFailedText(OpenFailure failure, uint64_t fileBytes) {
@@ -190,8 +194,14 @@ const uint8_t* OpenImageFile(const std::string& path, ImageStatusTexts& status) 
     return nullptr;
   }
   const uint32_t size32 = static_cast<uint32_t>(status.fileBytes);
-  ImageMapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, size32, nullptr);
-  const void* view = ImageMapping ? MapFileView(ImageMapping, FILE_MAP_READ, 0, size32) : nullptr;
+  // Only a view can find no room: a mapping that cannot be made is a file
+  // that cannot be opened.
+  ImageMapping = mappingsFail.load() ? nullptr : CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, size32, nullptr);
+  if (!ImageMapping) {
+    ReleaseImage();
+    return nullptr;
+  }
+  const void* view = MapFileView(ImageMapping, FILE_MAP_READ, 0, size32);
   if (!view) {
     status.failure = OpenFailure::NoRoom;
     ReleaseImage();

@@ -91,6 +91,9 @@ void* MapFileView(HANDLE mapping, DWORD access, uint64_t offset, size_t bytes);
 // Lets tests stand in for an address space without room: views of more than
 // bytes then fail as a full one makes them fail. 0 lifts the limit.
 void LimitFileViews(size_t bytes);
+// Lets tests stand in for a file whose mapping the system refuses once it is
+// open (no such file can be made on purpose): the image's mapping then fails.
+void FailImageMappings(bool fail);
 
 // Releases the WorkFile (and deletes it), picks the next WorkFileName, releases
 // the previous image, then opens path for reading with exclusive sharing and

@@ -6,6 +6,7 @@
 #include "cl_hostfile.h"
 #include "cl_hostpath.h"
 #include "cl_strings.h"
+#include "cl_sysutil.h"
 
 namespace {
 const std::string DQ = "\"";
@@ -152,14 +153,18 @@ std::string WithoutTrailingBackslash(std::string p) {
   return p;
 }
 
+std::wstring JoinedName(const std::wstring& folder, const std::wstring& name) {
+  return !folder.empty() && folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
+}
+
 // A link or junction goes itself; what it points at stays. It is deleted
 // through a handle that is the link (asked for as a reparse point, and
 // showing as one): where the system opens the target instead, which Wine
 // does, deleting through a path or that handle would remove the target, so
 // both stay. Its attributes are left alone, as setting them could reach the
 // target.
-void RemoveLink(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+void RemoveLink(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
@@ -170,6 +175,54 @@ void RemoveLink(const std::string& path) {
   }
   CloseHandle(h);
 }
+
+// Folders below the source folder are listed, checked and deleted by their
+// wide names: a name the code page cannot spell lists as "?" in ANSI, which
+// is no name on the disk, so it could be neither checked nor deleted.
+
+// Whether a folder known to be plain holds a link at any depth. Each entry
+// is opened once: a plain folder's own check gives its end point.
+bool HoldsLinkIn(const cl::HostRoot& folder, const std::wstring& path) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(JoinedName(path, L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  do {
+    // ".." is the source folder: the user's choice, a link or not.
+    const std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    cl::HostRoot entry;
+    found = !folder.IsPlainEntry(name, &entry) ||
+            ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && HoldsLinkIn(entry, JoinedName(path, name)));
+  } while (!found && FindNextFileW(h, &fd));
+  FindClose(h);
+  return found;
+}
+
+// Deletes what a plain folder holds; the folder itself stays to its caller.
+void DeleteEntriesIn(const cl::HostRoot& folder, const std::wstring& path) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(JoinedName(path, L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = fd.cFileName, full = JoinedName(path, name);
+    if (name == L"." || name == L"..") continue;
+    // Under Wine a link to a file lists as a plain file, and deleting it
+    // would delete what it points at.
+    cl::HostRoot entry;
+    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !folder.IsPlainEntry(name, &entry)) {
+      RemoveLink(full);
+    } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      DeleteEntriesIn(entry, full);
+      SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+      RemoveDirectoryW(full.c_str());
+    } else {
+      SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(full.c_str());
+    }
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+}
 }  // namespace
 
 bool IsLinkOrJunction(const std::string& path) {
@@ -177,39 +230,17 @@ bool IsLinkOrJunction(const std::string& path) {
   return cl::HostPathExists(p) && !cl::IsPlainBelow(cl::ExtractFilePath(p), p);
 }
 
-namespace {
-// Whether a folder known to be plain holds a link at any depth. Each entry
-// is opened once: a plain folder's own check gives its end point.
-bool HoldsLinkIn(const cl::HostRoot& folder, const std::string& path) {
-  const std::string p = cl::IncludeTrailingBackslash(path);
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((p + "*.*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool found = false;
-  do {
-    // ".." is the source folder: the user's choice, a link or not.
-    const std::string name = fd.cFileName;
-    if (name == "." || name == "..") continue;
-    cl::HostRoot entry;
-    found = !folder.IsPlainEntry(name, &entry) ||
-            ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && HoldsLinkIn(entry, p + name));
-  } while (!found && FindNextFileA(h, &fd));
-  FindClose(h);
-  return found;
-}
-}  // namespace
-
 bool HoldsLink(const std::string& folder) {
   const std::string p = WithoutTrailingBackslash(folder);
   if (!cl::HostPathExists(p)) return false;
   cl::HostRoot self;
-  return !cl::HostRoot(cl::ExtractFilePath(p)).IsPlainBelow(p, &self) || HoldsLinkIn(self, p);
+  return !cl::HostRoot(cl::ExtractFilePath(p)).IsPlainBelow(p, &self) || HoldsLinkIn(self, cl::WideFromAnsi(p));
 }
 
 void DeleteHostFile(const std::string& path) {
   if (!cl::HostPathExists(path)) return;
   if (IsLinkOrJunction(path)) {
-    RemoveLink(path);
+    RemoveLink(cl::WideFromAnsi(WithoutTrailingBackslash(path)));
     return;
   }
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -219,32 +250,14 @@ void DeleteHostFile(const std::string& path) {
 bool DeleteTree(const std::string& path) {
   // A folder handed over as a link is never listed: whatever it points at
   // may lie outside the folder the user chose.
-  if (IsLinkOrJunction(path)) {
-    RemoveLink(WithoutTrailingBackslash(path));
+  const std::string p = WithoutTrailingBackslash(path);
+  if (!cl::HostPathExists(p)) return true;
+  cl::HostRoot self;
+  if (!cl::HostRoot(cl::ExtractFilePath(p)).IsPlainBelow(p, &self)) {
+    RemoveLink(cl::WideFromAnsi(p));
     return true;
   }
-  const std::string p = cl::IncludeTrailingBackslash(path);
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((p + "*.*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = fd.cFileName, full = p + name;
-      if (name == "." || name == "..") continue;
-      // Under Wine a link to a file lists as a plain file, and deleting it
-      // would delete what it points at.
-      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !cl::IsPlainBelow(p, full)) {
-        RemoveLink(full);
-      } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        DeleteTree(full);
-        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-        RemoveDirectoryA(full.c_str());
-      } else {
-        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(full.c_str());
-      }
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
+  DeleteEntriesIn(self, cl::WideFromAnsi(p));
   RemoveDirectoryA(p.c_str());
   return true;
 }

@@ -572,6 +572,7 @@ TEST_F(Scan, FailedOpens) {
     const char* size;  // status panel 3 when the file itself opens (its name and size reach the status bar)
     const char* text = kOpenFailed;
     size_t viewLimit = 0;  // stands for an address space with no room for larger views
+    bool mappingFails = false;  // stands for a file the system opens but will not map
   } cases[] = {
       {"empty file",
        [this] {
@@ -600,6 +601,23 @@ TEST_F(Scan, FailedOpens) {
          return p;
        },
        "4096.00MB", "无法打开选定的IMG文件！本程序只能读取小于4GB的IMG文件。"},
+      {"exactly 4 GiB, a root in its low 32 bits: refused, not scanned",
+       [this] {
+         std::string p = NewPath("four.img");
+         ImageBuilder b;
+         b.AddRoot();
+         b.WriteTo(p);
+         testsupport::SetFileLength(p, 0x100000000u);
+         return p;
+       },
+       "4096.00MB", "无法打开选定的IMG文件！本程序只能读取小于4GB的IMG文件。"},
+      {"a mapping the system refuses: not a lack of room",
+       [this] {
+         std::string p = NewPath("unmapped.img");
+         testsupport::WriteBytes(p, std::vector<uint8_t>(1572864, 0xFF));
+         return p;
+       },
+       "1.50MB", kOpenFailed, 0, true},
       {"no room for a view of its size",
        [this] {
          std::string p = NewPath("big.img");
@@ -624,7 +642,9 @@ TEST_F(Scan, FailedOpens) {
       lock = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     dialogs_.asked.clear();
     LimitFileViews(c.viewLimit);
+    FailImageMappings(c.mappingFails);
     OpenPath(path);
+    FailImageMappings(false);
     LimitFileViews(0);
     if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
 

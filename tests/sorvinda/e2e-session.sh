@@ -10,17 +10,28 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/wine-env.sh"
 source "$here/../tools/extract-checks.sh"
 work=$(mktemp -d)
-cleanup() {
-  # A test that failed half-way may leave a stand-in blocked in a console:
-  # releasing it lets the script end.
-  touch "$work/release"
-  for pid in $(pgrep -f "$work" 2>/dev/null); do
-    [ "$pid" != $$ ] && case "$(cat /proc/$pid/comm 2>/dev/null)" in *.exe|wine*|git) kill "$pid" 2>/dev/null ;; esac
+# Every process a run starts carries this in its environment, the consoles
+# and git stand-ins the driver starts in turn included (Wine hands them the
+# environment): they are found by it, and only they are ended, by pid.
+run_mark="SORVINDA_E2E_RUN=$work"
+stop_runs() {
+  local f pid
+  for f in /proc/[0-9]*/environ; do
+    pid=${f#/proc/} && pid=${pid%/environ}
+    [ "$pid" != $$ ] && grep -qzxF -- "$run_mark" "$f" 2>/dev/null && kill -9 "$pid" 2>/dev/null
   done
+}
+# Only a test that failed ends processes: a passing run leaves none behind,
+# and the other tests' sessions share this Wine prefix.
+cleanup() {
+  local rc=$?
+  trap - EXIT INT TERM HUP
+  [ "$rc" -eq 0 ] || stop_runs
   "$here/../gitbed/daemon.sh" stop "$work/state"
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 "$here/../gitbed/make-repos.sh" "$work" || { echo "cannot make the repositories"; exit 1; }
 port=$("$here/../gitbed/daemon.sh" start "$work/repos" "$work/state") || { echo "no git daemon"; exit 1; }
@@ -40,12 +51,26 @@ printf '%s\r\n' "$src" >"$work/prog/srcpath.dat"
 cd "$work"
 # Each run's exit code and standard error are kept: a run that printed
 # nothing is shown with them.
+# A run that does not end within run_limit seconds (a wait of the program's
+# that never ends) is ended with all it started, and prints nothing. Its
+# output goes to a file: a process left behind holding a pipe would hold the
+# test too.
+run_limit=${SORVINDA_E2E_RUN_LIMIT:-180}
 run() {
-  local out rc
-  out=$("$here/../../scripts/wine-exec.sh" "$work/prog/sorvinda-driver.exe" "$@" 2>"$work/driver.err" </dev/null)
+  local out rc res started=$SECONDS
+  res=$(mktemp "$work/run.XXXXXX")
+  env "$run_mark" timeout -k 5 "$run_limit" "$here/../../scripts/wine-exec.sh" "$work/prog/sorvinda-driver.exe" "$@" \
+    >"$res" 2>"$work/driver.err" </dev/null
   rc=$?
+  if [ "$rc" -eq 124 ] || { [ "$rc" -eq 137 ] && [ $((SECONDS - started)) -ge "$run_limit" ]; }; then
+    echo "--- the driver did not end within ${run_limit} s ($*)" >&2
+    stop_runs
+    : >"$res"
+  fi
+  out=$(tr -d '\r' <"$res")
+  rm -f "$res"
   [ -n "$out" ] || { echo "--- the driver printed nothing (exit $rc; $*); its standard error:" >&2; cat "$work/driver.err" >&2; }
-  printf '%s\n' "$out" | tr -d '\r'
+  printf '%s\n' "$out"
 }
 tab=$'\t'
 has() { printf '%s\n' "$out" | grep -qxF -- "$1"; }

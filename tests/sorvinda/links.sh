@@ -7,6 +7,13 @@
 # manifest branch that holds a link brings it into initdir by git.
 # Usage: links.sh DRIVER_EXE GITROOT
 source "$(dirname "$0")/e2e-session.sh"
+# A failed check ends the test at once: the cases after it start from a
+# state it did not expect. The session's cleanup stops what it started.
+check() {
+  local name=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); echo "PASS $name"; else echo "FAIL $name"; exit 1; fi
+}
 
 outside=$work/outside
 make_outside() {
@@ -63,8 +70,8 @@ for place in origin jd.dat jdbranch.dat initbat.bat manifest/sub/flink; do
       name="$place, $kind link, $action"
       check "$name: the outside file and folder unchanged" [ "$(fingerprint)" = "$before" ]
       want=$(expected "$place" "$kind" "$action")
-      check "$name: reported" [ "$(msgs)" = "$want" ]
       [ "$(msgs)" = "$want" ] || printf '%s\n' "$out"
+      check "$name: reported" [ "$(msgs)" = "$want" ]
       check "$name: the link stays" [ -L "$at" ]
     done
   done

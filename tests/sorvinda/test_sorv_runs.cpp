@@ -244,7 +244,7 @@ TEST_F(SorvRuns, NoWorkerGoesThroughALinkAtTheProgramsFolder) {
   struct Case {
     const char* name;
     const char* link;    // below the source folder
-    const char* inside;  // the outside folder's place in a working folder
+    const char* inside;  // the outside folder's place in a working folder; "" for an empty one
     int worker;          // 0 initialise, 1 download, 2 switch
     const char* message;
   } cases[] = {
@@ -252,6 +252,9 @@ TEST_F(SorvRuns, NoWorkerGoesThroughALinkAtTheProgramsFolder) {
       {"download, initdir a link", "initdir", "initdir\\", 1, "下载中途断开!   "},
       {"download, the manifest's folder a link", "initdir\\manifest", "initdir\\manifest\\", 1, "下载中途断开!   "},
       {"switch, initdir a link", "initdir", "initdir\\", 2, "切换LINUX内核失败!   "},
+      // Nothing below the link to give it away: only initdir's own check can.
+      {"initialise, initdir a link to an empty folder", "initdir", "", 0, "初始化失败"},
+      {"switch, initdir a link to an empty folder", "initdir", "", 2, "切换LINUX内核失败!   "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,6 +267,7 @@ TEST_F(SorvRuns, NoWorkerGoesThroughALinkAtTheProgramsFolder) {
     if (std::string(c.inside) == "initdir\\")
       files = {{"manifest\\default.xml", manifest}, {"nh\\keep.txt", "keep"}, {"origin", "* remote origin\r\n  HEAD branch: android-3.18\r\n"},
                {"jd.dat", "kernel\r\n"}};
+    if (std::string(c.inside).empty()) files.clear();
     for (const auto& f : files) ASSERT_TRUE(WriteFile(outside.Path() + f.first, f.second));
     if (std::string(c.link) != "initdir") ASSERT_TRUE(cl::ForceDirectories(s + "initdir"));
     sorvtest::FolderLink link(s + c.link, outside.Path());
@@ -363,10 +367,13 @@ TEST_F(SorvRuns, NoWorkerWritesOrDeletesThroughALinkOfAnyKind) {
 }
 
 // A source folder reached through a link is the user's own choice: the run
-// goes on in it.
+// goes on in it, with what its program's folder holds (a name the code page
+// cannot spell included) found plain below it.
 TEST_F(SorvRuns, ASourceFolderReachedThroughALinkIsUsed) {
   ScratchDir real, links;
-  ASSERT_TRUE(cl::ForceDirectories(real.Path() + "initdir"));
+  ASSERT_TRUE(WriteFile(real.Path() + "initdir\\manifest\\default.xml", "<manifest/>"));
+  ASSERT_TRUE(WriteFile(real.Path() + "initdir\\origin", "* remote origin\r\n"));
+  ASSERT_TRUE(sorvtest::MakeWideFile(real.Path() + "initdir\\manifest\\sub", sorvtest::kOutsideCodePageName));
   sorvtest::FolderLink link(links.Path() + "src", real.Path());
   ASSERT_TRUE(link.Made());
   const std::string s = links.Path() + "src\\";

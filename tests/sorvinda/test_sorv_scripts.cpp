@@ -291,6 +291,9 @@ TEST(SorvScripts, DeleteTreeNeverListsThroughALink) {
     SetFileAttributesA(keep.c_str(), FILE_ATTRIBUTE_READONLY);
     ASSERT_TRUE(WriteFile(dir.Path() + "initdir\\manifest\\default.xml", "<manifest/>"));
     ASSERT_TRUE(WriteFile(dir.Path() + "initdir\\jd.dat", "kernel\r\n"));
+    // Names the code page cannot spell, beside the link and in a folder below it.
+    ASSERT_TRUE(sorvtest::MakeWideFile(dir.Path() + "initdir\\manifest", sorvtest::kOutsideCodePageName));
+    ASSERT_TRUE(sorvtest::MakeWideFile(dir.Path() + "initdir\\manifest\\sub", sorvtest::kOutsideCodePageName));
     const std::string target = outside.Make(c.target);
     sorvtest::FolderLink link(dir.Path() + c.link, target);
     ASSERT_TRUE(link.Made());
@@ -301,6 +304,8 @@ TEST(SorvScripts, DeleteTreeNeverListsThroughALink) {
     EXPECT_EQ(sorvtest::IsLink(dir.Path() + c.link), !sorvtest::FolderLinksRemovable());
     // What lies beside a link inside the folder goes; the rest of initdir stays.
     EXPECT_EQ(cl::FileExists(dir.Path() + "initdir\\manifest\\default.xml"), !c.manifestGoes);
+    EXPECT_EQ(sorvtest::WideExists(dir.Path() + "initdir\\manifest", sorvtest::kOutsideCodePageName), !c.manifestGoes);
+    EXPECT_EQ(cl::DirectoryExists(dir.Path() + "initdir\\manifest\\sub"), !c.manifestGoes);
     EXPECT_EQ(ReadFile(dir.Path() + "initdir\\jd.dat"), "kernel\r\n");
     SetFileAttributesA(keep.c_str(), FILE_ATTRIBUTE_NORMAL);
   }

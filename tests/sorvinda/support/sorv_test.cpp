@@ -54,6 +54,20 @@ void RemoveTree(const std::string& path) {
   if (cl::DirectoryExists(path)) DeleteTree(path);
 }
 
+bool MakeWideFile(const std::string& folder, const std::wstring& name) {
+  SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+  const std::wstring path = cl::WideFromAnsi(cl::IncludeTrailingBackslash(folder)) + name;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+bool WideExists(const std::string& folder, const std::wstring& name) {
+  const std::wstring path = cl::WideFromAnsi(cl::IncludeTrailingBackslash(folder)) + name;
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool IsLink(const std::string& path) {
   const DWORD a = GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

@@ -35,6 +35,14 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 void RemoveTree(const std::string& path);
 
+// A file name outside the system code page (936): the ANSI calls list it
+// with "?" in its place, a name that is on no disk.
+constexpr wchar_t kOutsideCodePageName[] = L"na\u00efve-\u0151.txt";
+// Makes folder and an empty file by a wide name in it, by wide calls only.
+bool MakeWideFile(const std::string& folder, const std::wstring& name);
+// Whether anything stands at folder + name, asked by the wide name.
+bool WideExists(const std::string& folder, const std::wstring& name);
+
 // A link to a folder, made on the host for the life of the object; the
 // destructor removes the link only.
 using FolderLink = testlink::HostLink;
