@@ -3,9 +3,10 @@
 # through the system's own open dialog, many times in one process. One
 # process of the 32-bit session driver opens, through the real dialog: an
 # image of MIB MiB, a sparse 3 GiB file (refused: no room), the image again
-# and a copy of it, ROUNDS times over; after each step it prints the largest
-# free regions of its address space. The last lines give the smallest largest
-# region seen with no image open, before and after the dialogs were used.
+# and a copy of it, ROUNDS times over; after each step it prints its room
+# (the largest block of address space it can still reserve, the largest
+# free region and all free regions, in MiB). The last lines give the room
+# with no image open: at the start, and the least after the dialogs.
 #   bench/bench_room.sh [ROUNDS [MIB [OBJECTS]]]   (defaults: 5 rounds, 981 MiB, 14000 objects)
 set -euo pipefail
 rounds="${1:-5}"
@@ -37,10 +38,10 @@ export BENCH_IMAGE="$work/edit-${mib}m-${objects}.img" BENCH_MIB="$mib" BENCH_OB
   out=$(cd "$BENCH_WORK" && WINELOADER=/usr/lib/wine/wine /usr/lib/wine/wine "$BENCH_BUILD32/tests/ostrivan-driver.exe" \
     "${args[@]}" | tr -d "\r")
   printf "%s\n" "$out" | grep -E "^(ROOM|OPENED|MSG)"
-  # The largest free region with no image open: after the start and after
-  # each refused open.
-  smallest() { awk -F"\t" "/^MSG/ {m=1; next} /^ROOM/ && (NR==1 || m) {if (min==\"\" || \$2<min) min=\$2; m=0} END {print min}"; }
+  # The room with no image open: at the start and after each refused open.
+  least() { awk -F"\t" "/^MSG/ {m=1; next} /^ROOM/ && m {if (min==\"\" || \$2<min) min=\$2; m=0} END {print min}"; }
   echo "---- $BENCH_ROUNDS rounds; image $(stat -c %s "$BENCH_IMAGE") bytes"
-  echo "largest free region with no image open, scripted open only: $(printf "%s\n" "$before" | grep -E "^(ROOM|MSG)" | smallest) MiB"
-  echo "largest free region with no image open, after the real dialogs: $(printf "%s\n" "$out" | grep -E "^(ROOM|MSG)" | smallest) MiB"
+  echo "room at the start: $(printf "%s\n" "$out" | awk -F"\t" "/^ROOM/ {print \$2; exit}") MiB"
+  echo "least room with no image open, scripted open only: $(printf "%s\n" "$before" | grep -E "^(ROOM|MSG)" | least) MiB"
+  echo "least room with no image open, after the real dialogs: $(printf "%s\n" "$out" | grep -E "^(ROOM|MSG)" | least) MiB"
 '

@@ -82,8 +82,9 @@ const char kHelp[] =
     "  dialog-open PATH  the open command through the system's own open dialog,\n"
     "                    PATH typed into it; prints OPENED<TAB>the image path\n"
     "                    (empty when none is open) once the scan has ended\n"
-    "  room              ROOM<TAB>three largest free regions<TAB>all free address\n"
-    "                    space, in MiB\n"
+    "  room              ROOM<TAB>the largest block of address space that can be\n"
+    "                    reserved<TAB>the largest free region<TAB>all free regions,\n"
+    "                    in MiB\n"
     "  overwrite yes|all|none|no  the answer for the next overwrite prompt (\"是\",\n"
     "                    \"全是\", \"全否\", \"否\"); a prompt with no answer queued is\n"
     "                    closed without one (skips that file and every later one)\n";
@@ -166,25 +167,35 @@ bool IsCommand(const std::string& word) {
 }
 
 
-// The free address space of the process: its three largest free regions and
-// all of it, in MiB.
+// The room of the process for an image: the largest block of address space
+// that can still be reserved in one piece (what a view of a whole image
+// needs), found to the MiB, and the free regions that VirtualQuery shows.
 void PrintRoom() {
-  SYSTEM_INFO si;
-  GetSystemInfo(&si);
-  std::vector<SIZE_T> free;
-  SIZE_T total = 0;
-  MEMORY_BASIC_INFORMATION mbi;
-  for (auto* p = static_cast<char*>(si.lpMinimumApplicationAddress);
-       p < si.lpMaximumApplicationAddress && VirtualQuery(p, &mbi, sizeof mbi); p += mbi.RegionSize) {
-    if (mbi.State != MEM_FREE) continue;
-    free.push_back(mbi.RegionSize);
-    total += mbi.RegionSize;
+  uint64_t low = 0, high = sizeof(void*) == 4 ? 4096 : 65536;  // MiB
+  while (low + 1 < high) {
+    const uint64_t mid = (low + high) / 2;
+    void* p = VirtualAlloc(nullptr, static_cast<SIZE_T>(mid << 20), MEM_RESERVE, PAGE_NOACCESS);
+    if (p) {
+      VirtualFree(p, 0, MEM_RELEASE);
+      low = mid;
+    } else {
+      high = mid;
+    }
   }
-  std::sort(free.rbegin(), free.rend());
-  free.resize(3);
+  uint64_t largest = 0, total = 0;
+  MEMORY_BASIC_INFORMATION mbi;
+  for (uintptr_t p = 0x10000; VirtualQuery(reinterpret_cast<void*>(p), &mbi, sizeof mbi);) {
+    if (mbi.State == MEM_FREE) {
+      largest = std::max<uint64_t>(largest, mbi.RegionSize);
+      total += mbi.RegionSize;
+    }
+    const uintptr_t next = reinterpret_cast<uintptr_t>(mbi.BaseAddress) + mbi.RegionSize;
+    if (next <= p) break;
+    p = next;
+  }
   char line[128];
-  snprintf(line, sizeof line, "ROOM\t%.1f\t%.1f\t%.1f\t%.1f\n", free[0] / 1048576.0, free[1] / 1048576.0,
-           free[2] / 1048576.0, total / 1048576.0);
+  snprintf(line, sizeof line, "ROOM\t%llu\t%.1f\t%.1f\n", static_cast<unsigned long long>(low), largest / 1048576.0,
+           total / 1048576.0);
   Print(line, false);
 }
 
