@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,12 +120,10 @@ TEST_F(UserDialogs, SaveDialogAndFolderChooserGiveWhatTheUserChose) {
   EXPECT_TRUE(Exists(out + ".img"));
 
   // The chooser shows the current drive, which the save dialog moved to the
-  // folder chosen there: the user's folder is the test program's own.
-  char here[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, here, MAX_PATH);
-  *strrchr(here, '\\') = '\0';
-  ASSERT_TRUE(SetCurrentDirectoryA(here));
-  ScratchFolder dest(std::string(here) + "\\");
+  // folder chosen there. The user's folder lies on the system drive: Wine's
+  // shell cannot walk to every host folder (those below /tmp, say).
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
+  ScratchFolder dest("C:\\");
   std::string folder = dest.Path();
   folder.pop_back();
   {
