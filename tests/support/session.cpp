@@ -184,6 +184,39 @@ LRESULT CALLBACK RealDialogAnswer::Proc(int code, WPARAM wp, LPARAM lp) {
   return CallNextHookEx(nullptr, code, wp, lp);
 }
 
+namespace {
+// The child of item in tree whose text is name; null when there is none.
+HTREEITEM ChildNamed(HWND tree, HTREEITEM item, const std::wstring& name) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item), SMTO_NORMAL, 30000, &r);
+  for (auto c = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+       c; c = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c)))) {
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW it{};
+    it.mask = TVIF_TEXT;
+    it.hItem = c;
+    it.pszText = text;
+    it.cchTextMax = MAX_PATH;
+    SendMessageTimeoutW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it), SMTO_NORMAL, 30000, &r);
+    if (lstrcmpiW(text, name.c_str()) == 0) return c;
+  }
+  return nullptr;
+}
+
+// Selects the folder path ("C:\a\b") in a folder chooser rooted at its drive.
+bool SelectTreePath(HWND tree, const std::wstring& path) {
+  auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  for (size_t from = path.find(L'\\'); item && from != std::wstring::npos && from + 1 < path.size();) {
+    const size_t to = path.find(L'\\', from + 1);
+    item = ChildNamed(tree, item, path.substr(from + 1, to == std::wstring::npos ? std::wstring::npos : to - from - 1));
+    from = to;
+  }
+  DWORD_PTR r = 0;
+  return item && SendMessageTimeoutW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item), SMTO_NORMAL, 30000, &r) &&
+         r;
+}
+}  // namespace
+
 DWORD WINAPI RealDialogAnswer::Run(void* p) {
   auto* self = static_cast<RealDialogAnswer*>(p);
   // The program's own time limit ends a test whose dialog never comes.
@@ -194,25 +227,11 @@ DWORD WINAPI RealDialogAnswer::Run(void* p) {
     const std::wstring wide = cl::WideFromAnsi(text);
     DWORD_PTR r = 0;
     const UINT flags = SMTO_NORMAL;
-    if (FindWindowExA(dlg, nullptr, "SysTreeView32", nullptr)) {
-      // The folder chooser: moved to the folder as a user's clicks would.
-      HWND tree = FindWindowExA(dlg, nullptr, "SysTreeView32", nullptr);
-      const std::wstring last = wide.substr(wide.find_last_of(L'\\') + 1);
-      bool there = false;
-      for (int attempt = 0; attempt < 20 && !there; ++attempt) {
-        SendMessageTimeoutW(dlg, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(wide.c_str()), flags, 30000, &r);
-        wchar_t shown[MAX_PATH] = {};
-        TVITEMW item{};
-        item.mask = TVIF_TEXT;
-        item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-        item.pszText = shown;
-        item.cchTextMax = MAX_PATH;
-        SendMessageTimeoutW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item), flags, 30000, &r);
-        there = item.hItem && lstrcmpiW(shown, last.c_str()) == 0;
-      }
-      // A folder the chooser could not go to leaves another one selected,
-      // which OK would hand on: the user cancels instead.
-      if (!there) {
+    if (HWND tree = FindWindowExA(dlg, nullptr, "SysTreeView32", nullptr)) {
+      // The folder chooser: each folder of the path below the drive opened
+      // and the next one clicked in it, as a user goes; a folder the tree
+      // does not show is cancelled, never taken for another.
+      if (!SelectTreePath(tree, wide)) {
         SendMessageTimeoutW(dlg, WM_COMMAND, IDCANCEL, 0, flags, 30000, &r);
         break;
       }
