@@ -120,8 +120,8 @@ TEST_F(UserDialogs, SaveDialogAndFolderChooserGiveWhatTheUserChose) {
   EXPECT_TRUE(Exists(out + ".img"));
 
   // The chooser shows the current drive, which the save dialog moved to the
-  // folder chosen there. The user's folder lies on the system drive: Wine's
-  // shell cannot walk to every host folder (those below /tmp, say).
+  // folder chosen there. The user's folder lies on the system drive, which
+  // is the same wherever the tests run.
   ASSERT_TRUE(SetCurrentDirectoryA("C:\\"));
   ScratchFolder dest("C:\\");
   std::string folder = dest.Path();
