@@ -11,14 +11,7 @@ set -euo pipefail
 runs="${1:-5}"
 shift || true
 source "$(dirname "$0")/bench-setup.sh" 32bit 1024 "${1:-1024}" "${2:-14000}"
-source "$top/scripts/host32.sh"
-if ! reason=$(why_no_32bit); then
-  echo "bench_32bit: the 32-bit build does not run here: $reason" >&2
-  exit 1
-fi
-build32="${OSTRIVAN_BUILD32_DIR:-$top/build-i686}"
-cmake -S "$top" -B "$build32" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build32" -j"$(nproc)" --target ostrivan-driver >/dev/null
+build_32bit_driver bench_32bit
 export BENCH_RUNS="$runs" BENCH_MIB="$mib" BENCH_OBJECTS="$objects" BENCH_BUILD="$build" BENCH_BUILD32="$build32"
 export BENCH_WORK="$work" BENCH_IMAGE="$work/offline-${mib}m-${objects}.img"
 "$top/scripts/with-wine.sh" bash -c '

@@ -12,14 +12,7 @@ set -euo pipefail
 rounds="${1:-5}"
 shift || true
 source "$(dirname "$0")/bench-setup.sh" room 981 "${1:-981}" "${2:-14000}"
-source "$top/scripts/host32.sh"
-if ! reason=$(why_no_32bit); then
-  echo "bench_room: the 32-bit build does not run here: $reason" >&2
-  exit 1
-fi
-build32="${OSTRIVAN_BUILD32_DIR:-$top/build-i686}"
-cmake -S "$top" -B "$build32" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build32" -j"$(nproc)" --target ostrivan-driver >/dev/null
+build_32bit_driver bench_room
 export BENCH_ROUNDS="$rounds" BENCH_BUILD="$build" BENCH_BUILD32="$build32" BENCH_WORK="$work"
 export BENCH_IMAGE="$work/edit-${mib}m-${objects}.img" BENCH_MIB="$mib" BENCH_OBJECTS="$objects"
 "$top/scripts/with-wine.sh" bash -c '
